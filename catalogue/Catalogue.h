@@ -1,0 +1,51 @@
+// The tour catalogue: config.txt read once at start-up into the stop records
+// and the catalogue globals, which everything else only reads afterwards.
+#pragma once
+
+#include "platform/StringList.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// One stop of the tour; record i is stop number i + 1 and row i of the stop list.
+struct ekskursija
+{
+    QString name;
+    qint32 x = 0;
+    qint32 y = 0;
+    QStringList slideFiles;
+    QStringList slideTimes;
+    QStringList slideCaptions;
+    // False when the catalogue held no section for this stop: it has no hotspot
+    // and cannot be started.
+    bool sectionRead = false;
+};
+
+// Catalogue globals, set by LoadCatalogue and only read afterwards.
+extern QString tourTitle;
+extern qint32 tourSize;
+extern qint32 stopCount;
+// The stop records; empty until a whole catalogue has been read.
+extern std::vector<ekskursija> stops;
+extern bool stopsStored;
+extern StringList configLines;
+extern qint32 instructionsLine;
+extern qint32 aboutLine;
+
+// Reader state, with its starting values from program load.
+extern QString sectionPrefix;
+extern qint32 lineCursor;
+extern qint32 stopNumber;
+
+// Reads config.txt from the current folder; raises Error on any failure, with
+// what was set up to the failing step left in place and `location` untouched.
+void LoadCatalogue(std::vector<ekskursija> &location);
+
+// The number of stop records other parts may read: stopCount once the records
+// are stored, 0 after a failed reading.
+qint32 UsableStopCount();
+
+// Puts every global and the reader state back to program-load values (tests).
+void ResetCatalogue();

@@ -1,0 +1,28 @@
+// The system's one error type and its standard messages.
+// Every failure travels as an Error up to the handler that reports it in the
+// error box; nothing returns error codes.
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+class Error : public std::exception
+{
+public:
+    explicit Error(QString message);
+
+    const QString &message() const noexcept { return m_message; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+    // "Cannot open file %s": a content file is missing, unreadable or refused.
+    static Error cannotOpenFile(const QString &name);
+    // "List index out of bounds (%d)": a line or list read past its end.
+    static Error listIndexOutOfBounds(qint64 index);
+    // "'%s' is not a valid integer value": the integer conversion failed.
+    static Error notValidInteger(const QString &text);
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};

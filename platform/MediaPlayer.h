@@ -1,0 +1,36 @@
+// The media player the playback controller drives: one audio track at a time.
+//
+// Contract the controller relies on:
+// - FileName names the file the next Open opens (a built content name such as
+//   "FULL\03.mp3", resolved through ContentFolder).
+// - Open closes the track opened before (which stops it), then opens FileName
+//   and returns only when it is ready to play. On failure it raises an Error
+//   naming the file and the reason; the previous track stays closed.
+// - Play starts from the current position and returns at once: right after
+//   Open that is the start, after Pause it resumes, and a track at its end is
+//   first rewound. A failure to start is not reported.
+// - Pause pauses a playing track, resumes a paused one, does nothing in any
+//   other mode; raises an Error when no track is open.
+// - Length is the open track's exact length in milliseconds (0 when none).
+#pragma once
+
+#include <QString>
+
+class MediaPlayer
+{
+public:
+    enum class Mode { NotOpen, Stopped, Playing, Paused };
+
+    virtual ~MediaPlayer() = default;
+
+    QString FileName;
+
+    virtual void Open() = 0;
+    virtual void Play() = 0;
+    virtual void Pause() = 0;
+    virtual qint32 Length() const = 0;
+
+    virtual Mode mode() const = 0;
+    // Position in the open track in milliseconds, for measuring synchronisation.
+    virtual qint64 positionMs() const = 0;
+};

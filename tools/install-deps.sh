@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing the player need.
+# Only what is missing is installed; as a user the installation goes through sudo.
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config
+  qt6-base-dev libgl-dev
+  libjpeg62-turbo-dev libsdl2-mixer-dev libmpg123-dev
+  libgtest-dev libbenchmark-dev
+  fonts-dejavu-core
+)
+if [ "${1:-}" = "--test" ]; then
+  # The sanitizer and fuzzer builds use clang and its runtime libraries.
+  packages+=(clang libclang-rt-14-dev desktop-file-utils appstream)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  run() { "$@"; }
+else
+  run() { sudo "$@"; }
+fi
+echo "Installing: ${missing[*]}"
+run apt-get update -q
+run env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

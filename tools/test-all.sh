@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test: the normal build with
+# warnings as errors, the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and each fuzzer for a bounded time.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+fuzz_seconds=${SONAVIA_FUZZ_SECONDS:-45}
+
+bash "$top/tools/install-deps.sh" --test
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+
+echo "== Build and test"
+cmake -S "$top" -B "$top/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONAVIA_WERROR=ON >/dev/null
+cmake --build "$top/build-test" -j"$jobs"
+ctest --test-dir "$top/build-test" --output-on-failure -j"$jobs"
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSONAVIA_SANITIZE=ON \
+  -DSONAVIA_BENCH=OFF -DSONAVIA_WERROR=ON >/dev/null
+cmake --build "$top/build-asan" -j"$jobs"
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$top/build-asan" --output-on-failure -j"$jobs"
+
+echo "== Fuzzers (${fuzz_seconds} s each)"
+cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONAVIA_FUZZ=ON \
+  -DSONAVIA_BENCH=OFF -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$top/build-fuzz" -j"$jobs" --target sonavia
+for src in "$top"/fuzz/*.cpp; do
+  name=$(basename "$src" .cpp)
+  cmake --build "$top/build-fuzz" -j"$jobs" --target "fuzz-$name"
+  work=$(mktemp -d)
+  cp -r "$top/fuzz/corpus/$name/." "$work/" 2>/dev/null || true
+  echo "-- fuzz-$name"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1 \
+    "$top/build-fuzz/fuzz/fuzz-$name" "$work" -max_total_time="$fuzz_seconds" \
+    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 2>&1 | tail -n 12
+  rm -rf "$work"
+done
+echo "All checks passed."
