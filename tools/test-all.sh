@@ -10,6 +10,10 @@ fuzz_seconds=${SONAVIA_FUZZ_SECONDS:-45}
 bash "$top/tools/install-deps.sh" --test
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 
+echo "== Desktop entry and AppStream metadata"
+desktop-file-validate "$top/app/org.sonavia.Player.desktop"
+appstreamcli validate --no-net "$top/app/org.sonavia.Player.metainfo.xml"
+
 echo "== Build and test"
 cmake -S "$top" -B "$top/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONAVIA_WERROR=ON >/dev/null
 cmake --build "$top/build-test" -j"$jobs"
