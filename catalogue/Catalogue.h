@@ -2,6 +2,7 @@
 // and the catalogue globals, which everything else only reads afterwards.
 #pragma once
 
+#include "platform/Error.h"
 #include "platform/StringList.h"
 
 #include <QString>
@@ -41,6 +42,18 @@ extern qint32 stopNumber;
 
 // Reads config.txt from the current folder; raises Error on any failure, with
 // what was set up to the failing step left in place and `location` untouched.
+//
+// Beyond the classic reader, which wrote past its records or allocated without
+// bound on such input:
+// - a "Number" below 0, or above the file's line count, is refused before any
+//   record is made (stopCount stays as it was);
+// - once all stopCount sections are read no header is looked for: a surplus
+//   section is passed over as ordinary lines (an "[Instructions]" or "[About]"
+//   line among them still counts);
+// - a record whose section never came keeps sectionRead false, its empty name,
+//   no hotspot and empty slide lists; starting it should raise NoSectionError.
+// Cuts by position count characters, never splitting a character that UTF-16
+// stores as two units.
 void LoadCatalogue(std::vector<ekskursija> &location);
 
 // The number of stop records other parts may read: stopCount once the records
@@ -49,3 +62,11 @@ qint32 UsableStopCount();
 
 // Puts every global and the reader state back to program-load values (tests).
 void ResetCatalogue();
+
+// The header prefix of stop number `number` (counted from 1): "[01." to
+// "[09.", then "[10.", "[123.".
+QString SectionPrefixFor(qint32 number);
+
+// The error for starting the stop with 0-based `index` when the catalogue held
+// no section for it: "The catalogue has no section [05. for stop 5".
+Error NoSectionError(qint32 index);

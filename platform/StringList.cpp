@@ -1,0 +1,40 @@
+#include "platform/StringList.h"
+
+#include "platform/Error.h"
+#include "platform/TextCodec.h"
+
+const QString &StringList::at(qint64 index) const
+{
+    if (index < 0 || index >= m_lines.size())
+        throw Error::listIndexOutOfBounds(index);
+    return m_lines.at(qsizetype(index));
+}
+
+QStringList StringList::splitLines(const QString &text)
+{
+    QStringList lines;
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < size) {
+        const QChar c = text.at(i);
+        if (c == u'\r' || c == u'\n') {
+            lines.append(text.mid(start, i - start));
+            if (c == u'\r' && i + 1 < size && text.at(i + 1) == u'\n')
+                ++i;
+            start = ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < size)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+StringList StringList::fromFileBytes(const QByteArray &bytes)
+{
+    const qsizetype nul = bytes.indexOf('\0');
+    const QByteArray text = nul < 0 ? bytes : bytes.left(nul);
+    return StringList(splitLines(TextCodec::decode(text)));
+}
