@@ -1,16 +1,31 @@
 // The picture loader: decodes a content picture chosen by its file name's
-// extension (".jpg"/".jpeg" through libjpeg, ".bmp" through Qt) and reports the
-// picture's natural size, taken from the file's header.
+// extension, ignoring letter case (".jpg"/".jpeg" through libjpeg, ".bmp" and
+// ".ico" through Qt's readers), and reports the picture's natural size, taken
+// from the file's header.
 //
 // Errors, raised as Error with these texts:
 // - "Unknown picture file extension (.%s)" for an extension without a decoder
 //   (tested before the file is opened);
 // - "Cannot open file %s" with the built name when the file is missing;
 // - "JPEG error #%d" with libjpeg's own message code for a damaged JPEG;
-// - a clear message for a picture whose decoded size would pass 256 MiB.
+// - "Picture %s is too large to show (%d x %d pixels)" when the image made
+//   would pass maxDecodedBytes, or libjpeg would need more than its working
+//   memory (a huge progressive file); refused before the pixels are allocated;
+// - "Picture %s has too many progressive scans (more than %d)" for a JPEG
+//   whose scans pass maxJpegScans;
+// - "Cannot read picture %s (...)" for a bitmap or icon Qt cannot read.
 // A JPEG shown smaller than its natural size is decoded with libjpeg's DCT
 // scaling (N/8, the smallest N that still gives at least the wanted size), so
 // `image` may be smaller than the natural size; callers draw it scaled.
+//
+// Pictures with lost image data are errors, not partial pictures: a JPEG whose
+// scan data runs out or is garbled fails with the warning's code in "JPEG
+// error #%d" (JWRN_JPEG_EOF whenever the file ended early, whatever libjpeg
+// met next), and an uncompressed bitmap shorter than its header says fails as
+// unreadable. Harmless JPEG warnings (metadata, stray bytes) are ignored, and
+// a JPEG missing only its end marker still shows.
+// JPEG images are Format_RGB32 (grayscale and CMYK converted); bitmaps and
+// icons keep the format Qt reads them in. Nothing is ever printed.
 #pragma once
 
 #include <QImage>
@@ -27,6 +42,12 @@ struct Picture
 };
 
 namespace PictureLoader {
+
+// The largest decode accepted: width x height x 4 bytes of the image made.
+constexpr qint64 maxDecodedBytes = qint64(256) << 20;
+// Real progressive files have about ten scans; a crafted one with thousands
+// would keep the decoder busy walking its coefficients once per scan.
+constexpr int maxJpegScans = 100;
 
 // Decodes the whole picture at its natural size.
 Picture load(const QString &builtName);
