@@ -1,0 +1,48 @@
+#include "ui/PictureViews.h"
+
+#include "platform/PictureLoader.h"
+
+namespace {
+
+// The smallest decode that serves both views without enlarging either from a
+// reduced picture; never empty, so the loader always gets a wish.
+QSize decodeSizeFor(const FitResult &panel, const FitResult &screen)
+{
+    return panel.rect.size().expandedTo(screen.rect.size()).expandedTo(QSize(1, 1));
+}
+
+QImage scaledTo(const QImage &image, QSize size)
+{
+    if (size.isEmpty() || image.isNull())
+        return QImage();
+    if (image.size() == size)
+        return image;
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+bool covers(QSize larger, QSize smaller)
+{
+    return larger.width() >= smaller.width() && larger.height() >= smaller.height();
+}
+
+} // namespace
+
+PictureViews PictureViews::load(const QString &builtName, QSize panel, QSize screen)
+{
+    const Picture picture = PictureLoader::load(builtName, [&](QSize natural) {
+        return decodeSizeFor(PanelFit(natural, panel), ScreenFit(natural, screen));
+    });
+
+    PictureViews views;
+    views.natural = QSize(picture.naturalWidth, picture.naturalHeight);
+    views.panel = PanelFit(views.natural, panel);
+    views.screen = ScreenFit(views.natural, screen);
+    views.decodedSize = picture.image.size();
+    views.screenImage = scaledTo(picture.image, views.screen.rect.size());
+    // The screen's view is usually the larger one; reducing from it is cheaper
+    // than from the decode and looks the same.
+    const bool fromScreen = !views.screenImage.isNull() && views.screenImage.size() != picture.image.size()
+        && covers(views.screenImage.size(), views.panel.rect.size());
+    views.panelImage = scaledTo(fromScreen ? views.screenImage : picture.image, views.panel.rect.size());
+    return views;
+}
