@@ -20,6 +20,8 @@ namespace {
 int codePageOfCharset(int charset)
 {
     switch (charset) {
+    case 0:
+        return 1252; // ANSI is the Western set, whatever \ansicpg says
     case 77:
         return 10000;
     case 128:
@@ -494,15 +496,18 @@ private:
     void symbol(char c)
     {
         if (c == '\'') {
+            // Only a complete \'hh stands for a byte; a broken one is dropped
+            // with the one hex digit it has.
+            int digits = 0;
             int byte = 0;
-            for (int i = 0; i < 2 && m_pos < m_size && hexValue(m_data[m_pos]) >= 0; ++i)
+            while (digits < 2 && m_pos < m_size && hexValue(m_data[m_pos]) >= 0) {
                 byte = byte * 16 + hexValue(m_data[m_pos++]);
-            if (m_skipLeft > 0) {
-                --m_skipLeft;
-                return;
+                ++digits;
             }
-            if (top().destination == Destination::Text)
-                textByte(static_cast<uchar>(byte), true);
+            if (m_skipLeft > 0)
+                --m_skipLeft;
+            else if (digits == 2 && top().destination == Destination::Text)
+                textByte(static_cast<uchar>(byte));
             return;
         }
         if (m_skipLeft > 0) {
@@ -513,7 +518,7 @@ private:
         case '\\':
         case '{':
         case '}':
-            textByte(static_cast<uchar>(c), true);
+            textByte(static_cast<uchar>(c));
             break;
         case '~':
             character(0x00a0);
@@ -710,7 +715,7 @@ private:
     }
 
     // One byte of text, literal or written as \'hh or an escaped brace.
-    void textByte(uchar byte, bool escaped = false)
+    void textByte(uchar byte)
     {
         if (m_skipLeft > 0) {
             --m_skipLeft;
@@ -733,7 +738,7 @@ private:
         }
         if (!insideDocument() || state.hidden)
             return;
-        if (byte < 0x20 && !escaped) {
+        if (byte < 0x20) { // control characters are no text, however written
             if (byte == '\t')
                 character(u'\t');
             return;
