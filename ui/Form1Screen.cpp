@@ -1,0 +1,70 @@
+#include "ui/Form1Screen.h"
+
+#include "ui/EffectLabel.h"
+#include "ui/Gauge.h"
+#include "ui/ListBox.h"
+#include "ui/Panel.h"
+#include "ui/RichTextView.h"
+#include "ui/Unit1.h"
+
+#include <QPushButton>
+
+qint32 Form1Screen::selectedRow() const
+{
+    return m_form.spisokeksk->itemIndex();
+}
+
+void Form1Screen::selectRow(qint32 row)
+{
+    m_form.spisokeksk->setItemIndex(row);
+}
+
+void Form1Screen::setTextCaption(const QString &caption)
+{
+    EffectLabel *label = m_form.soprtext;
+    label->setCaption(caption);
+    label->move(m_form.sPanel2->width() / 2 - label->width() / 2, label->y());
+}
+
+void Form1Screen::setPictureCaption(const QString &caption)
+{
+    EffectLabel *label = m_form.soprpicture;
+    label->setCaption(caption);
+    label->move(m_form.sPanel1->width() / 2 - label->width() / 2, label->y());
+}
+
+void Form1Screen::ShowPicture(const QString &builtName)
+{
+    m_form.ShowPicture(builtName);
+}
+
+qint32 Form1Screen::loadText(const QString &builtName)
+{
+    m_form.sMemo1->loadFromFile(builtName);
+    return m_form.sMemo1->displayLineCount();
+}
+
+void Form1Screen::scrollTextLineDown()
+{
+    m_form.sMemo1->scrollLineDown();
+}
+
+qint32 Form1Screen::progress() const
+{
+    return m_form.progress->progress();
+}
+
+void Form1Screen::setProgress(qint32 percent)
+{
+    m_form.progress->setProgress(percent);
+}
+
+void Form1Screen::setProsmotrEnabled(bool enabled)
+{
+    m_form.prosmotr->setEnabled(enabled);
+}
+
+void Form1Screen::setStopEnabled(bool enabled)
+{
+    m_form.stop->setEnabled(enabled);
+}

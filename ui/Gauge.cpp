@@ -1,0 +1,39 @@
+#include "ui/Gauge.h"
+
+#include "platform/Skin.h"
+
+#include <QPalette>
+
+#include <algorithm>
+
+Gauge::Gauge(QWidget *parent) : QProgressBar(parent)
+{
+    setRange(0, 100);
+    setValue(0);
+    setTextVisible(true);
+    setAlignment(Qt::AlignCenter);
+    setFocusPolicy(Qt::NoFocus);
+    setSuffix(QStringLiteral("%"));
+    Skin::setSection(this, QStringLiteral("GAUGE"));
+}
+
+void Gauge::setProgress(int percent)
+{
+    setValue(std::clamp(percent, 0, 100));
+}
+
+void Gauge::setSuffix(const QString &suffix)
+{
+    m_suffix = suffix;
+    // The bar's range is 0..100, so its value is the percentage.
+    setFormat(QStringLiteral("%v") + suffix);
+}
+
+void Gauge::setForeColor(const QColor &color)
+{
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Text, color);
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::HighlightedText, color);
+    setPalette(palette);
+}

@@ -1,0 +1,106 @@
+#include "ui/ImageView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+ImageView::ImageView(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    // The mouse is reported also when no button is held.
+    setMouseTracking(true);
+}
+
+void ImageView::setPicture(const Picture &picture)
+{
+    setPicture(picture.image, QSize(picture.naturalWidth, picture.naturalHeight));
+}
+
+void ImageView::setPicture(const QImage &image, QSize naturalSize)
+{
+    m_image = image;
+    m_naturalSize = naturalSize.isEmpty() ? image.size() : naturalSize;
+    prepare();
+}
+
+void ImageView::clear()
+{
+    m_image = QImage();
+    m_naturalSize = QSize();
+    prepare();
+}
+
+void ImageView::setStretch(bool stretch)
+{
+    if (stretch == m_stretch)
+        return;
+    m_stretch = stretch;
+    m_scaled = QPixmap();
+    update();
+}
+
+void ImageView::setTransparentColor(const QColor &color)
+{
+    m_transparentColor = color;
+    prepare();
+}
+
+void ImageView::prepare()
+{
+    m_scaled = QPixmap();
+    m_prepared = QImage();
+    if (!m_image.isNull() && m_transparentColor.isValid()) {
+        m_prepared = m_image.convertToFormat(QImage::Format_ARGB32);
+        const QRgb key = m_transparentColor.rgb() & RGB_MASK;
+        for (int y = 0; y < m_prepared.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(m_prepared.scanLine(y));
+            for (int x = 0; x < m_prepared.width(); ++x) {
+                if ((line[x] & RGB_MASK) == key)
+                    line[x] = 0;
+            }
+        }
+    } else {
+        m_prepared = m_image;
+    }
+    update();
+}
+
+void ImageView::paintEvent(QPaintEvent *)
+{
+    if (m_prepared.isNull())
+        return;
+    const QSize target = m_stretch ? size() : m_naturalSize;
+    if (target.isEmpty())
+        return;
+    if (m_scaled.isNull() || m_scaled.size() != target) {
+        m_scaled = m_prepared.size() == target
+            ? QPixmap::fromImage(m_prepared)
+            : QPixmap::fromImage(m_prepared.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_scaled);
+}
+
+void ImageView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_leftPressed = true;
+    const QPoint at = event->position().toPoint();
+    emit mouseDown(event->button(), event->modifiers(), at.x(), at.y());
+}
+
+void ImageView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    emit mouseMove(event->buttons(), event->modifiers(), at.x(), at.y());
+}
+
+void ImageView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    const bool click = event->button() == Qt::LeftButton && m_leftPressed && rect().contains(at);
+    if (event->button() == Qt::LeftButton)
+        m_leftPressed = false;
+    emit mouseUp(event->button(), event->modifiers(), at.x(), at.y());
+    if (click)
+        emit clicked();
+}

@@ -1,0 +1,559 @@
+#include "ui/Unit1.h"
+
+#include "catalogue/Catalogue.h"
+#include "platform/Clock.h"
+#include "platform/ErrorReport.h"
+#include "platform/MediaPlayer.h"
+#include "platform/PictureLoader.h"
+#include "platform/SdlMediaPlayer.h"
+#include "platform/Skin.h"
+#include "platform/Timer.h"
+#include "ui/Appearance.h"
+#include "ui/EffectLabel.h"
+#include "ui/Form1Screen.h"
+#include "ui/Gauge.h"
+#include "ui/ImageView.h"
+#include "ui/Layout.h"
+#include "ui/ListBox.h"
+#include "ui/Panel.h"
+#include "ui/PictureFit.h"
+#include "ui/RichTextView.h"
+#include "ui/SpeedButton.h"
+#include "ui/TypedCharacter.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+// The window as it is stored, before the layout fits it to the screen; a
+// failed start-up leaves the rest of the window like this.
+constexpr QRect kStoredForm(0, 0, 800, 600);
+
+QString text(const char16_t *utf16)
+{
+    return QString::fromUtf16(utf16);
+}
+
+void setTextColor(QWidget *control, const QColor &color)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::ButtonText, color);
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    control->setPalette(palette);
+}
+
+QPushButton *makeButton(const QString &caption, const QString &name, const QRect &stored, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setGeometry(stored);
+    button->setAutoDefault(false);
+    Skin::setSection(button, QStringLiteral("BUTTON"));
+    return button;
+}
+
+SpeedButton *makeSpeedButton(SpeedButton::Glyph glyph, const QString &name, const QRect &stored,
+                             QWidget *parent)
+{
+    auto *button = new SpeedButton(glyph, parent);
+    button->setObjectName(name);
+    button->setGeometry(stored);
+    return button;
+}
+
+EffectLabel *makeLabel(const QString &caption, const QString &name, int storedFontHeight, QPoint stored,
+                       QWidget *parent)
+{
+    auto *label = new EffectLabel(QString(), parent);
+    label->setObjectName(name);
+    label->setFont(Appearance::font(storedFontHeight));
+    label->setCaption(caption);
+    label->move(stored);
+    return label;
+}
+
+Panel *makePanel(const QString &name, const QRect &stored, QWidget *parent)
+{
+    auto *panel = new Panel(parent);
+    panel->setObjectName(name);
+    panel->setGeometry(stored);
+    return panel;
+}
+
+QSize screenSize()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize(0, 0);
+}
+
+} // namespace
+
+TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
+    : QWidget(nullptr), m_clock(clock), m_skin(std::make_unique<Skin>()), m_mediaplayer(std::move(player))
+{
+    // The reference is valid before the creation handler runs.
+    Form1 = this;
+    if (!m_clock) {
+        m_realClock = std::make_unique<RealClock>();
+        m_clock = m_realClock.get();
+    }
+    if (!m_mediaplayer)
+        m_mediaplayer = std::make_unique<SdlMediaPlayer>();
+    m_screen = std::make_unique<Form1Screen>(*this);
+
+    createControls();
+    connectHandlers();
+    ErrorReport::guard([this] { FormCreate(this); });
+}
+
+TForm1::~TForm1()
+{
+    // Timers first: none may tick into a half-destroyed window.
+    m_timers.clear();
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+PlaybackScreen &TForm1::screen() const
+{
+    return *m_screen;
+}
+
+void TForm1::createControls()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Sonavia Player"));
+    setGeometry(kStoredForm);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Appearance::clInactiveCaption());
+    setPalette(palette);
+    setAutoFillBackground(true);
+    setFont(Appearance::font(-11));
+    setTextColor(this, Appearance::clWindowText());
+    // Keys reach FormKeyPress only while no control has the focus.
+    setFocusPolicy(Qt::NoFocus);
+
+    sSkinManager1 = m_skin.get();
+    sSkinManager1->setSkinName(QStringLiteral("BluePlastic"));
+
+    // Siblings are stacked in creation order, the last on top; every parent
+    // creates its drawn controls (pictures, labels, speed buttons, the gauge)
+    // before its window-owning ones (panels, buttons, list, text view), so
+    // the map lies beneath the three panels.
+    karta = new ImageView(this);
+    karta->setObjectName(QStringLiteral("karta"));
+    karta->setGeometry(0, 0, 105, 105);
+    karta->setCursor(Qt::PointingHandCursor);
+    karta->hide();
+
+    sPanel1 = makePanel(QStringLiteral("sPanel1"), QRect(0, 0, 393, 417), this);
+    picture = new ImageView(sPanel1);
+    picture->setObjectName(QStringLiteral("picture"));
+    picture->setGeometry(8, 48, 377, 320);
+    soprpicture = makeLabel(QString(), QStringLiteral("soprpicture"), -13, QPoint(150, 15), sPanel1);
+    soprpicture->setBackgroundColor(Appearance::clBackground());
+    soprpicture->setTextColor(Appearance::clRed());
+    soprpicture->setShadow(7, 2);
+    zoom = makeSpeedButton(SpeedButton::Glyph::ZoomIn, QStringLiteral("zoom"), QRect(170, 390, 23, 22),
+                           sPanel1);
+    dezoom = makeSpeedButton(SpeedButton::Glyph::ZoomOut, QStringLiteral("dezoom"), QRect(198, 390, 23, 22),
+                             sPanel1);
+    zoom->setEnabled(false);
+    dezoom->setEnabled(false);
+
+    sPanel2 = makePanel(QStringLiteral("sPanel2"), QRect(403, 0, 397, 417), this);
+    soprtext = makeLabel(QString(), QStringLiteral("soprtext"), -13, QPoint(150, 15), sPanel2);
+    soprtext->setBackgroundColor(Appearance::clBackground());
+    soprtext->setTextColor(Appearance::clRed());
+    soprtext->setShadow(7, 2);
+    logoImage = new ImageView(sPanel2);
+    logoImage->setObjectName(QStringLiteral("logoImage"));
+    logoImage->setGeometry(63, 357, 270, 60);
+    sMemo1 = new RichTextView(sPanel2);
+    sMemo1->setObjectName(QStringLiteral("sMemo1"));
+    sMemo1->setGeometry(30, 50, 337, 307);
+    sMemo1->setFont(Appearance::font(-16));
+    Skin::setSection(sMemo1, QStringLiteral("BUTTON"));
+
+    sPanel3 = makePanel(QStringLiteral("sPanel3"), QRect(0, 422, 800, 178), this);
+    ekskyrsii = makeLabel(text(u"ОСТАНОВКИ"), QStringLiteral("ekskyrsii"), -13, QPoint(362, 14), sPanel3);
+    logoname
+        = makeLabel(QStringLiteral("Tembrix"), QStringLiteral("logoname"), -16, QPoint(368, 151), sPanel3);
+    sButton1
+        = makeButton(text(u"Показать карту"), QStringLiteral("sButton1"), QRect(487, 40, 283, 41), sPanel3);
+    sButton1->setFont(Appearance::font(-12));
+    setTextColor(sButton1, Appearance::clNavy());
+    audioexp = makeButton(text(u"Об аудиоэкскурсиях ..."), QStringLiteral("audioexp"),
+                          QRect(487, 91, 283, 41), sPanel3);
+    about = makeButton(text(u"О программе ..."), QStringLiteral("about"), QRect(487, 142, 283, 41), sPanel3);
+    spisokeksk = new ListBox(sPanel3);
+    spisokeksk->setObjectName(QStringLiteral("spisokeksk"));
+    spisokeksk->setGeometry(330, 40, 140, 108);
+    spisokeksk->setFont(Appearance::font(-16));
+    spisokeksk->setItemHeight(20);
+    Skin::setSection(spisokeksk, QStringLiteral("PANEL"));
+    prosmotr
+        = makeButton(text(u"Воспроизвести"), QStringLiteral("prosmotr"), QRect(30, 40, 283, 41), sPanel3);
+    prosmotr->hide();
+    prosmotr->setEnabled(false);
+    stop = makeButton(text(u"Остановить"), QStringLiteral("stop"), QRect(30, 91, 283, 41), sPanel3);
+    stop->hide();
+    exit = makeButton(text(u"Выход"), QStringLiteral("exit"), QRect(30, 142, 283, 41), sPanel3);
+
+    panelmediacontrol = makePanel(QStringLiteral("panelmediacontrol"), QRect(30, 40, 283, 92), sPanel3);
+    play = makeSpeedButton(SpeedButton::Glyph::Play, QStringLiteral("play"), QRect(96, 6, 41, 41),
+                           panelmediacontrol);
+    stopMC = makeSpeedButton(SpeedButton::Glyph::Stop, QStringLiteral("stopMC"), QRect(145, 6, 41, 41),
+                             panelmediacontrol);
+    nexttrac = makeSpeedButton(SpeedButton::Glyph::Next, QStringLiteral("nexttrac"), QRect(194, 6, 41, 41),
+                               panelmediacontrol);
+    prevtrac = makeSpeedButton(SpeedButton::Glyph::Previous, QStringLiteral("prevtrac"), QRect(47, 6, 41, 41),
+                               panelmediacontrol);
+    forvard = makeSpeedButton(SpeedButton::Glyph::FastForward, QStringLiteral("forvard"),
+                              QRect(243, 6, 41, 41), panelmediacontrol);
+    forvard->hide();
+    back = makeSpeedButton(SpeedButton::Glyph::Rewind, QStringLiteral("back"), QRect(0, 6, 41, 41),
+                           panelmediacontrol);
+    back->hide();
+    progress = new Gauge(panelmediacontrol);
+    progress->setObjectName(QStringLiteral("progress"));
+    progress->setGeometry(47, 56, 188, 20);
+    progress->setForeColor(Appearance::clBlack());
+    progress->setProgress(0);
+    progress->setSuffix(QStringLiteral("%"));
+
+    // The media controls' panel is drawn over the hidden play and stop buttons.
+    panelmediacontrol->raise();
+
+    mediaplayer = m_mediaplayer.get();
+
+    const auto makeTimer = [this](quint32 intervalMs) {
+        m_timers.push_back(std::make_unique<Timer>(*m_clock, intervalMs));
+        return m_timers.back().get();
+    };
+    timerforpicture = makeTimer(1000);
+    timerforlines = makeTimer(1000);
+    timerForEnd = makeTimer(0);
+    timerforprogress = makeTimer(1000);
+
+    // Tab order within each panel; the speed buttons and panels take no focus.
+    QWidget::setTabOrder(sMemo1, sButton1);
+    QWidget::setTabOrder(sButton1, audioexp);
+    QWidget::setTabOrder(audioexp, about);
+    QWidget::setTabOrder(about, spisokeksk);
+    QWidget::setTabOrder(spisokeksk, prosmotr);
+    QWidget::setTabOrder(prosmotr, stop);
+    QWidget::setTabOrder(stop, exit);
+}
+
+void TForm1::connectHandlers()
+{
+    // Every event enters its handler through the error report, as the
+    // framework's own dispatch would: an error ends the handler, is shown, and
+    // the program goes on. Handlers that call each other pass errors through.
+    const auto click = [this](auto *control, void (TForm1::*handler)(QObject *)) {
+        connect(control, &QAbstractButton::clicked, this,
+                [this, control, handler] { ErrorReport::guard([&] { (this->*handler)(control); }); });
+    };
+    click(sButton1, &TForm1::sButton1Click);
+    click(audioexp, &TForm1::audioexpClick);
+    click(about, &TForm1::aboutClick);
+    click(prosmotr, &TForm1::prosmotrClick);
+    click(stop, &TForm1::stopClick);
+    click(exit, &TForm1::exitClick);
+    click(play, &TForm1::playClick);
+    click(stopMC, &TForm1::stopMCClick);
+    click(nexttrac, &TForm1::nexttracClick);
+    click(prevtrac, &TForm1::prevtracClick);
+    click(forvard, &TForm1::forvardClick);
+    click(back, &TForm1::backClick);
+    click(zoom, &TForm1::zoomClick);
+    click(dezoom, &TForm1::dezoomClick);
+
+    connect(spisokeksk, &ListBox::userClicked, this,
+            [this] { ErrorReport::guard([this] { spisokekskClick(spisokeksk); }); });
+    connect(spisokeksk, &ListBox::userDoubleClicked, this,
+            [this] { ErrorReport::guard([this] { spisokekskDblClick(spisokeksk); }); });
+
+    connect(karta, &ImageView::mouseDown, this,
+            [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+                ErrorReport::guard([&] { kartaMouseDown(karta, button, shift, x, y); });
+            });
+    connect(karta, &ImageView::mouseMove, this,
+            [this](Qt::MouseButtons, Qt::KeyboardModifiers shift, int x, int y) {
+                ErrorReport::guard([&] { kartaMouseMove(karta, shift, x, y); });
+            });
+    connect(karta, &ImageView::mouseUp, this,
+            [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+                ErrorReport::guard([&] { kartaMouseUp(karta, button, shift, x, y); });
+            });
+
+    // The timers report their own handlers' errors.
+    timerforpicture->OnTimer = [this] {
+        timerforpictureTimer(timerforpicture);
+    };
+    timerforlines->OnTimer = [this] {
+        timerforlinesTimer(timerforlines);
+    };
+    timerForEnd->OnTimer = [this] {
+        timerForEndTimer(timerForEnd);
+    };
+    timerforprogress->OnTimer = [this] {
+        timerforprogressTimer(timerforprogress);
+    };
+}
+
+void TForm1::FormCreate(QObject *)
+{
+    // Each step may raise; the error skips every step after it.
+    sSkinManager1->setSkinDirectory(QCoreApplication::applicationDirPath() + QStringLiteral("/Skins/"));
+    sSkinManager1->setSkinName(QStringLiteral("BluePlastic"));
+    sSkinManager1->setActive(true);
+
+    LoadCatalogue(stops);
+
+    layOutForScreen();
+
+    const QString title = tourTitle.toUpper();
+    soprpicture->setCaption(title);
+    soprtext->setCaption(title);
+    centreCaptions();
+
+    const qint32 count = UsableStopCount();
+    for (qint32 i = 0; i < count; ++i)
+        spisokeksk->addItem(QString::number(i + 1) + QLatin1Char('.') + stops[size_t(i)].name);
+    // Selecting from code fires no click: nothing starts playing.
+    spisokeksk->setItemIndex(0);
+}
+
+void TForm1::layOutForScreen()
+{
+    Layout::Input input;
+    input.screen = screenSize();
+    input.ekskyrsii = ekskyrsii->size();
+    input.logoname = logoname->size();
+    input.zoom = zoom->size();
+    input.dezoom = dezoom->size();
+    input.sButton1Top = sButton1->y();
+    input.sButton1Height = sButton1->height();
+    const Layout::MainLayout l = Layout::compute(input);
+
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    setGeometry(l.form);
+    setWindowState(windowState() | Qt::WindowFullScreen);
+    sPanel1->setGeometry(l.sPanel1);
+    zoom->setGeometry(l.zoom);
+    zoom->setEnabled(false);
+    dezoom->setGeometry(l.dezoom);
+    dezoom->setEnabled(false);
+    sPanel2->setGeometry(l.sPanel2);
+    sPanel3->setGeometry(l.sPanel3);
+
+    // The cover: never offered in the enlarged view, so zoom stays disabled.
+    const QSize panel = sPanel1->size();
+    const Picture cover = PictureLoader::load(QStringLiteral("Images\\oblozhka.jpg"), [panel](QSize natural) {
+        return CoverFit(natural, panel, nullptr).size();
+    });
+    bool stretch = false;
+    const QRect coverRect = CoverFit(QSize(cover.naturalWidth, cover.naturalHeight), panel, &stretch);
+    picture->setPicture(cover);
+    picture->setStretch(stretch);
+    picture->setGeometry(coverRect);
+    picture->show();
+
+    sMemo1->setGeometry(l.sMemo1);
+
+    logoImage->setGeometry(l.logoImage);
+    const QSize logoSize = logoImage->size();
+    const Picture logo
+        = PictureLoader::load(QStringLiteral("logoImage.bmp"), [logoSize](QSize) { return logoSize; });
+    logoImage->setPicture(logo);
+    logoImage->setTransparentColor(QColor(255, 255, 255));
+    logoImage->setStretch(true);
+
+    spisokeksk->setGeometry(l.spisokeksk);
+    logoname->move(l.logoname.topLeft());
+    ekskyrsii->move(l.ekskyrsii.topLeft());
+    sButton1->setGeometry(l.sButton1);
+    audioexp->setGeometry(l.audioexp);
+    about->setGeometry(l.about);
+
+    const Picture map = PictureLoader::load(QStringLiteral("karta.jpg"));
+    karta->setPicture(map);
+    karta->setGeometry(Layout::karta(QSize(map.naturalWidth, map.naturalHeight)));
+    karta->hide();
+
+    prosmotr->setGeometry(l.prosmotr);
+    stop->setGeometry(l.stop);
+    stop->setEnabled(false);
+    panelmediacontrol->setGeometry(l.panelmediacontrol);
+    play->setGeometry(l.play);
+    stopMC->setGeometry(l.stopMC);
+    nexttrac->setGeometry(l.nexttrac);
+    prevtrac->setGeometry(l.prevtrac);
+    progress->setGeometry(l.progress);
+    exit->setGeometry(l.exit);
+}
+
+void TForm1::centreCaptions()
+{
+    soprtext->move(Layout::caption(sPanel2->width(), soprtext->width()));
+    soprpicture->move(Layout::caption(sPanel1->width(), soprpicture->width()));
+}
+
+void TForm1::ShowPicture(const QString &)
+{
+    // The picture display: fits the file into sPanel1 and Form4.
+}
+
+void TForm1::sButton1Click(QObject *)
+{
+    // Shows the map over the panels.
+}
+
+void TForm1::kartaMouseDown(QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int)
+{
+    // The map: the right button returns to the panels, a hotspot plays its stop.
+}
+
+void TForm1::spisokekskClick(QObject *)
+{
+    // Playback: a click in the stop list enables prosmotr.
+}
+
+void TForm1::prosmotrClick(QObject *)
+{
+    // Playback: resume the paused stop or start the selected one.
+}
+
+void TForm1::timerforpictureTimer(Timer *)
+{
+    // Playback: the next slide and its caption.
+}
+
+void TForm1::kartaMouseMove(QObject *, Qt::KeyboardModifiers, int, int)
+{
+    // The map: the cursor over hotspots and drag detection.
+}
+
+void TForm1::exitClick(QObject *)
+{
+    close();
+}
+
+void TForm1::stopClick(QObject *)
+{
+    // Playback: pause.
+}
+
+void TForm1::audioexpClick(QObject *)
+{
+    if (Form2)
+        Form2->showSection(instructionsLine);
+}
+
+void TForm1::aboutClick(QObject *)
+{
+    if (Form3)
+        Form3->showSection(aboutLine);
+}
+
+void TForm1::kartaMouseUp(QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int)
+{
+    // The map: a drag released moves the map within the screen.
+}
+
+void TForm1::timerforlinesTimer(Timer *)
+{
+    // Playback: scroll the text one line.
+}
+
+void TForm1::spisokekskDblClick(QObject *)
+{
+    // Playback: play the stop double-clicked.
+}
+
+void TForm1::playClick(QObject *)
+{
+    // Playback: as prosmotrClick.
+}
+
+void TForm1::stopMCClick(QObject *)
+{
+    // Playback: as stopClick.
+}
+
+void TForm1::timerForEndTimer(Timer *)
+{
+    // Playback: the track's length has elapsed; the next stop starts.
+}
+
+void TForm1::timerforprogressTimer(Timer *)
+{
+    // Playback: the gauge gains one per cent.
+}
+
+void TForm1::zoomClick(QObject *)
+{
+    // The picture display: opens the enlarged view.
+}
+
+void TForm1::FormKeyPress(QObject *, QChar &)
+{
+    // Esc: closes the enlarged view, then leaves the map.
+}
+
+void TForm1::nexttracClick(QObject *)
+{
+    // Playback: the row below, played.
+}
+
+void TForm1::prevtracClick(QObject *)
+{
+    // Playback: the row above, played.
+}
+
+void TForm1::forvardClick(QObject *)
+{
+    // Does nothing: the button is never shown.
+}
+
+void TForm1::backClick(QObject *)
+{
+    // Does nothing: the button is never shown.
+}
+
+void TForm1::dezoomClick(QObject *)
+{
+    // The picture display: closes the enlarged view.
+}
+
+void TForm1::keyPressEvent(QKeyEvent *event)
+{
+    // A key a control did not take reaches the window too; the window handles
+    // only keys typed while it holds the focus itself.
+    const QWidget *focus = focusWidget();
+    QChar key = TypedCharacter(*event);
+    if ((focus && focus != this) || key.isNull()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    ErrorReport::guard([&] { FormKeyPress(this, key); });
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    // Closing the main window ends the program, whatever other window is open.
+    event->accept();
+    QCoreApplication::quit();
+}

@@ -1,0 +1,141 @@
+// The main window: the frameless full-screen window a visitor sees, with the
+// picture panel, the text panel and the bottom panel with the stop list, the
+// media controls and the buttons. It lays itself out once for the screen, and
+// forwards every click, key, mouse event on the map and timer tick to its
+// handlers, each of which the application's error report guards.
+#pragma once
+
+#include "platform/MediaPlayer.h"
+
+#include <QChar>
+#include <QRect>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class Clock;
+class EffectLabel;
+class Gauge;
+class ImageView;
+class Form1Screen;
+class ListBox;
+class Panel;
+class PlaybackScreen;
+class QPushButton;
+class RichTextView;
+class Skin;
+class SpeedButton;
+class Timer;
+
+class TForm1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Creates the window with all its controls as stored, then runs
+    // FormCreate; an error in it is reported and skips the rest of it.
+    // Without a clock the timers run on real time; without a player the audio
+    // goes to the sound device.
+    explicit TForm1(Clock *clock = nullptr, std::unique_ptr<MediaPlayer> player = nullptr);
+    ~TForm1() override;
+
+    // Controls and components, in the window's declaration order.
+    Skin *sSkinManager1 = nullptr;
+    Panel *sPanel1 = nullptr;
+    Panel *sPanel2 = nullptr;
+    Panel *sPanel3 = nullptr;
+    ImageView *picture = nullptr;
+    QPushButton *sButton1 = nullptr;
+    ImageView *karta = nullptr;
+    EffectLabel *soprtext = nullptr;
+    EffectLabel *soprpicture = nullptr;
+    QPushButton *audioexp = nullptr;
+    QPushButton *about = nullptr;
+    ListBox *spisokeksk = nullptr;
+    QPushButton *prosmotr = nullptr;
+    Timer *timerforpicture = nullptr;
+    RichTextView *sMemo1 = nullptr;
+    MediaPlayer *mediaplayer = nullptr;
+    QPushButton *stop = nullptr;
+    EffectLabel *ekskyrsii = nullptr;
+    QPushButton *exit = nullptr;
+    EffectLabel *logoname = nullptr;
+    Timer *timerforlines = nullptr;
+    Panel *panelmediacontrol = nullptr;
+    SpeedButton *play = nullptr;
+    ImageView *logoImage = nullptr;
+    SpeedButton *stopMC = nullptr;
+    SpeedButton *nexttrac = nullptr;
+    SpeedButton *prevtrac = nullptr;
+    SpeedButton *forvard = nullptr;
+    SpeedButton *back = nullptr;
+    Gauge *progress = nullptr;
+    Timer *timerForEnd = nullptr;
+    Timer *timerforprogress = nullptr;
+    SpeedButton *zoom = nullptr;
+    SpeedButton *dezoom = nullptr;
+
+    // Handlers, in the window's declaration order. Each may raise Error; the
+    // connection that calls it reports the error and the program goes on.
+    void FormCreate(QObject *Sender);
+    void sButton1Click(QObject *Sender);
+    void kartaMouseDown(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void spisokekskClick(QObject *Sender);
+    void prosmotrClick(QObject *Sender);
+    void timerforpictureTimer(Timer *Sender);
+    void kartaMouseMove(QObject *Sender, Qt::KeyboardModifiers Shift, int X, int Y);
+    void exitClick(QObject *Sender);
+    void stopClick(QObject *Sender);
+    void audioexpClick(QObject *Sender);
+    void aboutClick(QObject *Sender);
+    void kartaMouseUp(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void timerforlinesTimer(Timer *Sender);
+    void spisokekskDblClick(QObject *Sender);
+    void playClick(QObject *Sender);
+    void stopMCClick(QObject *Sender);
+    void timerForEndTimer(Timer *Sender);
+    void timerforprogressTimer(Timer *Sender);
+    void zoomClick(QObject *Sender);
+    void FormKeyPress(QObject *Sender, QChar &Key);
+    void nexttracClick(QObject *Sender);
+    void prevtracClick(QObject *Sender);
+    void forvardClick(QObject *Sender);
+    void backClick(QObject *Sender);
+    void dezoomClick(QObject *Sender);
+
+    // The clock the timers run on.
+    Clock &clock() const { return *m_clock; }
+
+    // What the stop controller shows and reads, on this window's controls.
+    // (A separate object: the gauge's field `progress` and the interface's
+    // progress() cannot share one class.)
+    PlaybackScreen &screen() const;
+
+    // Puts a picture file into the picture panel and keeps the enlarged view
+    // ready; raises the picture loader's errors.
+    void ShowPicture(const QString &builtName);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createControls();
+    void connectHandlers();
+    // FormCreate's layout (its step 3) and the centring of the captions once
+    // their texts are set (the end of its step 4).
+    void layOutForScreen();
+    void centreCaptions();
+
+    std::unique_ptr<Clock> m_realClock;
+    Clock *m_clock = nullptr;
+    std::unique_ptr<Skin> m_skin;
+    std::unique_ptr<MediaPlayer> m_mediaplayer;
+    std::vector<std::unique_ptr<Timer>> m_timers;
+    std::unique_ptr<Form1Screen> m_screen;
+    // Set only while the visitor has the enlarged picture open.
+    bool fullPictureShown = false;
+};
+
+extern TForm1 *Form1;
