@@ -195,6 +195,11 @@ TEST_F(PictureLoaderTest, EveryFailureCarriesItsMessageAndPrintsNothing)
         // At 1/8 the decode (8125 x 8125) is within bounds; the scan data runs
         // into the end marker long before.
         { name("huge-header-65000x65000.jpg"), { 10, 10 }, jpegError(JWRN_HIT_MARKER) },
+        // Small enough to make at 1/8, but libjpeg would need gigabytes of coefficients.
+        { name("huge-progressive-30000x30000.jpg"),
+          { 10, 10 },
+          QStringLiteral("Picture pictures\\huge-progressive-30000x30000.jpg is too large to show (30000 x "
+                         "30000 pixels)") },
         { name("endless-progressive-scans.jpg"),
           {},
           QStringLiteral("Picture pictures\\endless-progressive-scans.jpg has too many progressive scans "

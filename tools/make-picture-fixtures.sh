@@ -60,6 +60,12 @@ poke zero-height-in-sof.jpg $((sof + 5)) '\x00\x00'
 cp baseline-64x48.jpg huge-header-65000x65000.jpg
 poke huge-header-65000x65000.jpg $((sof + 5)) '\xfd\xe8\xfd\xe8'
 
+# A progressive file claiming 30000 x 30000: even decoded at 1/8 its
+# coefficients alone (two bytes a sample at full size) would take gigabytes.
+cp progressive-160x120.jpg huge-progressive-30000x30000.jpg
+sof2=$(offset_of '\xff\xc2' progressive-160x120.jpg)
+poke huge-progressive-30000x30000.jpg $((sof2 + 5)) '\x75\x30\x75\x30'
+
 # A progressive file whose first scan is repeated 150 times: libjpeg only warns
 # about the odd progression and would go on reading scans.
 convert -size 16x16 gradient:red-blue -strip -quality 90 -interlace JPEG progressive-16x16.jpg
