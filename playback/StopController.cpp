@@ -1,0 +1,277 @@
+#include "playback/StopController.h"
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/StopFileNames.h"
+#include "platform/Error.h"
+#include "platform/StrToInt.h"
+
+#include <algorithm>
+
+namespace {
+
+// The record of stop `index`, which must be one other parts may read.
+const ekskursija &StopRecord(qint32 index)
+{
+    if (index < 0 || index >= UsableStopCount())
+        throw Error::listIndexOutOfBounds(index);
+    return stops[size_t(index)];
+}
+
+const QString &Entry(const QStringList &list, qint32 index)
+{
+    if (index < 0 || index >= list.size())
+        throw Error::listIndexOutOfBounds(index);
+    return list[index];
+}
+
+// Starts a full countdown of `intervalMs` now, even when the timer already
+// runs with that interval: a start must not inherit the previous countdown.
+void Rearm(Timer &timer, quint32 intervalMs)
+{
+    timer.setEnabled(false);
+    timer.setInterval(intervalMs);
+    timer.setEnabled(true);
+}
+
+} // namespace
+
+StopController::StopController(PlaybackScreen &screen, MediaPlayer &player, Clock &clock)
+    : m_screen(screen)
+    , m_player(player)
+    , m_timerforpicture(clock, 1000)
+    , m_timerforlines(clock, 1000)
+    , m_timerforprogress(clock, 1000)
+    , m_timerForEnd(clock, 0)
+{
+    m_timerforpicture.OnTimer = [this] {
+        timerforpictureTimer();
+    };
+    m_timerforlines.OnTimer = [this] {
+        timerforlinesTimer();
+    };
+    m_timerForEnd.OnTimer = [this] {
+        timerForEndTimer();
+    };
+    m_timerforprogress.OnTimer = [this] {
+        timerforprogressTimer();
+    };
+}
+
+void StopController::StartStop(qint32 index)
+{
+    const ekskursija &stop = StopRecord(index);
+    if (!stop.sectionRead)
+        throw NoSectionError(index);
+
+    m_slideIndex = 0;
+    m_currentStop = index;
+    m_screen.selectRow(index);
+    m_screen.setTextCaption(stop.name);
+    m_screen.setPictureCaption(stop.name);
+    const StopFiles files = StopFileNames(index);
+    m_screen.ShowPicture(files.picture);
+
+    m_player.FileName = files.audio;
+    m_player.Open();
+    m_player.Play();
+    const quint32 lengthMs = quint32(std::max<qint32>(0, m_player.Length()));
+
+    const qint32 lineCount = m_screen.loadText(files.text);
+    // A text without display lines has nothing to scroll.
+    if (lineCount > 0)
+        Rearm(m_timerforlines, lengthMs / quint32(lineCount));
+    else
+        m_timerforlines.setEnabled(false);
+
+    Rearm(m_timerForEnd, lengthMs);
+
+    m_screen.setProgress(0);
+    Rearm(m_timerforprogress, lengthMs / 100);
+
+    bool firstSlideDue = false;
+    if (stop.slideFiles.isEmpty()) {
+        m_timerforpicture.setEnabled(false);
+    } else {
+        qint32 firstMs = 0;
+        try {
+            firstMs = readSlideTime(stop, 0);
+        } catch (...) {
+            // The slides of this stop cannot be timed; none of the previous
+            // stop's countdown may show them at a random moment.
+            m_timerforpicture.setEnabled(false);
+            throw;
+        }
+        // The schedule counts from now; a slide due at or before now is shown
+        // at once.
+        m_lastSlideTimeMs = std::max(0, firstMs);
+        Rearm(m_timerforpicture, quint32(m_lastSlideTimeMs));
+        firstSlideDue = m_lastSlideTimeMs == 0;
+    }
+
+    m_screen.setStopEnabled(true);
+    m_screen.setProsmotrEnabled(false);
+
+    if (firstSlideDue)
+        timerforpictureTimer();
+}
+
+void StopController::prosmotrClick()
+{
+    if (UsableStopCount() == 0)
+        return;
+    const qint32 row = m_screen.selectedRow();
+    if (row < 0)
+        return;
+    if (m_paused && row == m_currentStop) {
+        resume();
+        return;
+    }
+    StartStop(row);
+}
+
+void StopController::resume()
+{
+    m_paused = false;
+    // A stop started while `paused` stayed set is already playing; its
+    // timers run, and resuming them leaves them as they are.
+    const MediaPlayer::Mode mode = m_player.mode();
+    if (mode == MediaPlayer::Mode::Paused || mode == MediaPlayer::Mode::Stopped)
+        m_player.Play();
+    m_timerforlines.resume();
+    m_timerforpicture.resume();
+    m_timerforprogress.resume();
+    m_timerForEnd.resume();
+    m_screen.setProsmotrEnabled(false);
+    m_screen.setStopEnabled(true);
+}
+
+void StopController::playClick()
+{
+    prosmotrClick();
+}
+
+void StopController::spisokekskClick()
+{
+    m_screen.setProsmotrEnabled(true);
+}
+
+void StopController::spisokekskDblClick()
+{
+    prosmotrClick();
+}
+
+void StopController::stopClick()
+{
+    const MediaPlayer::Mode mode = m_player.mode();
+    if (mode == MediaPlayer::Mode::NotOpen)
+        return;
+    // A second press must not resume the audio behind the stopped timers.
+    if (m_paused && mode == MediaPlayer::Mode::Paused)
+        return;
+    if (mode == MediaPlayer::Mode::Playing)
+        m_player.Pause();
+    m_paused = true;
+    m_timerforlines.suspend();
+    m_timerforpicture.suspend();
+    m_timerforprogress.suspend();
+    m_timerForEnd.suspend();
+    m_screen.setProsmotrEnabled(true);
+    m_screen.setStopEnabled(false);
+}
+
+void StopController::stopMCClick()
+{
+    stopClick();
+}
+
+void StopController::nexttracClick()
+{
+    const qint32 count = UsableStopCount();
+    if (count == 0)
+        return;
+    const qint32 row = m_screen.selectedRow();
+    if (row < count - 1) {
+        m_screen.selectRow(row + 1);
+        prosmotrClick();
+    }
+}
+
+void StopController::prevtracClick()
+{
+    if (UsableStopCount() == 0)
+        return;
+    const qint32 row = m_screen.selectedRow();
+    if (row > 0) {
+        m_screen.selectRow(row - 1);
+        prosmotrClick();
+    }
+}
+
+void StopController::forvardClick()
+{ }
+
+void StopController::backClick()
+{ }
+
+void StopController::timerforpictureTimer()
+{
+    const ekskursija &stop = StopRecord(m_currentStop);
+    const qint32 slideCount = qint32(stop.slideFiles.size());
+    if (m_slideIndex >= slideCount) {
+        m_timerforpicture.setEnabled(false);
+        return;
+    }
+    for (;;) {
+        m_screen.ShowPicture(SlidePath(Entry(stop.slideFiles, m_slideIndex)));
+        m_screen.setPictureCaption(Entry(stop.slideCaptions, m_slideIndex));
+        ++m_slideIndex;
+        // After the last slide the interval stays: one more tick switches the
+        // timer off.
+        if (m_slideIndex == slideCount)
+            return;
+        const qint32 nextMs = readSlideTime(stop, m_slideIndex);
+        if (nextMs > m_lastSlideTimeMs) {
+            m_timerforpicture.setInterval(quint32(nextMs - m_lastSlideTimeMs));
+            m_lastSlideTimeMs = nextMs;
+            return;
+        }
+        // Not later than the slide before: due already.
+    }
+}
+
+void StopController::timerforlinesTimer()
+{
+    m_screen.scrollTextLineDown();
+}
+
+void StopController::timerForEndTimer()
+{
+    if (m_currentStop + 1 >= UsableStopCount()) {
+        m_timerForEnd.setEnabled(false);
+        m_timerforprogress.setEnabled(false);
+        m_timerforpicture.setEnabled(false);
+        m_timerforlines.setEnabled(false);
+        return;
+    }
+    // The stop after the one that ended, whatever row is selected now.
+    m_screen.selectRow(m_currentStop + 1);
+    m_timerforpicture.setEnabled(false);
+    m_timerforprogress.setEnabled(false);
+    m_timerForEnd.setEnabled(false);
+    prosmotrClick();
+}
+
+void StopController::timerforprogressTimer()
+{
+    m_screen.setProgress(std::min(100, m_screen.progress() + 1));
+}
+
+qint32 StopController::readSlideTime(const ekskursija &stop, qint32 index)
+{
+    const QString &time = Entry(stop.slideTimes, index);
+    m_nextSlideMinutes = time.mid(0, 2);
+    m_nextSlideSeconds = time.mid(3, 2);
+    const qint64 minutes = StrToInt(m_nextSlideMinutes);
+    const qint64 seconds = StrToInt(m_nextSlideSeconds);
+    return qint32((minutes * 60 + seconds) * 1000);
+}

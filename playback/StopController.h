@@ -1,0 +1,95 @@
+// The stop playback controller: which stop plays, pause and resume, stepping
+// through the tour, the advance to the next stop when a track has run its
+// length, and the presentation timers that keep the slides, the text and the
+// gauge in step with the audio. The main window forwards its clicks here and
+// reports what escapes; the timers tick on the clock given.
+//
+// Beyond the classic player:
+// - a pause suspends the end-of-track countdown with the other three, and a
+//   resume goes on with every countdown's time left, so the presentation
+//   stays in step with the audio through any number of pauses and a paused
+//   stop never advances by itself;
+// - a start re-arms all four countdowns in full, also when a stop is restarted
+//   with the same track length;
+// - stop while paused, or with no track open, does nothing;
+// - a text without display lines gives a stop without scrolling, a stop
+//   without slides shows none, and a slide not later than the one before it
+//   (00:00 for the first) is shown at once, all without an error;
+// - with an empty stop list play, next and previous do nothing.
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/MediaPlayer.h"
+#include "platform/Timer.h"
+#include "playback/PlaybackScreen.h"
+
+#include <QString>
+
+struct ekskursija;
+
+class StopController
+{
+public:
+    StopController(PlaybackScreen &screen, MediaPlayer &player, Clock &clock);
+    StopController(const StopController &) = delete;
+    StopController &operator=(const StopController &) = delete;
+
+    // The start sequence of stop `index` (0 <= index < stopCount): captions,
+    // picture, audio from its start, text, then the timers. Raises the error of
+    // the failing step, leaving the steps before it done; a stop outside the
+    // list or without a catalogue section is refused before anything changes.
+    void StartStop(qint32 index);
+
+    // The main window's handlers, one for each control event.
+    void prosmotrClick(); // resume the paused stop, or start the selected one
+    void playClick();
+    void spisokekskClick();
+    void spisokekskDblClick();
+    void stopClick(); // pause
+    void stopMCClick();
+    void nexttracClick();
+    void prevtracClick();
+    void forvardClick();
+    void backClick();
+
+    // Tick handlers, wired to the timers' OnTimer.
+    void timerforpictureTimer();
+    void timerforlinesTimer();
+    void timerForEndTimer();
+    void timerforprogressTimer();
+
+    qint32 currentStop() const { return m_currentStop; }
+    bool paused() const { return m_paused; }
+    qint32 slideIndex() const { return m_slideIndex; }
+    qint32 lastSlideTimeMs() const { return m_lastSlideTimeMs; }
+    const QString &nextSlideMinutes() const { return m_nextSlideMinutes; }
+    const QString &nextSlideSeconds() const { return m_nextSlideSeconds; }
+
+    const Timer &timerforpicture() const { return m_timerforpicture; }
+    const Timer &timerforlines() const { return m_timerforlines; }
+    const Timer &timerForEnd() const { return m_timerForEnd; }
+    const Timer &timerforprogress() const { return m_timerforprogress; }
+
+private:
+    void resume();
+    // The time of slide `index` of `stop` in milliseconds from the start of the
+    // track; records its minutes and seconds texts first.
+    qint32 readSlideTime(const ekskursija &stop, qint32 index);
+
+    PlaybackScreen &m_screen;
+    MediaPlayer &m_player;
+
+    qint32 m_currentStop = -10;
+    bool m_paused = false;
+    qint32 m_slideIndex = 0;
+    qint32 m_lastSlideTimeMs = 0;
+    QString m_nextSlideMinutes;
+    QString m_nextSlideSeconds;
+
+    Timer m_timerforpicture;
+    Timer m_timerforlines;
+    Timer m_timerforprogress;
+    // Made last, so that a slide, a line or a percent due at the very end of
+    // the track comes before the end is handled.
+    Timer m_timerForEnd;
+};
