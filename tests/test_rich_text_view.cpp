@@ -1,0 +1,276 @@
+// The rich-text view: loading a stop's text from the tour folder, the display
+// line count the text timer divides the track by, the one-line scroll of its
+// tick, and the line list of the information windows.
+#include "ui/RichTextView.h"
+
+#include "TourFolder.h"
+#include "platform/Error.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QFile>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QtMath>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QByteArray fixture(const char *name)
+{
+    QFile file(QStringLiteral(SONAVIA_FIXTURES "/rtf/") + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// The main window's text view at 1024 x 768: 447 x 427 with the 16-pixel
+// font, never shown unless a test shows it.
+class RichTextViewTest : public ::testing::Test
+{
+protected:
+    RichTextViewTest()
+    {
+        QFont font = m_view->font();
+        font.setPixelSize(16);
+        m_view->setFont(font);
+        m_view->resize(447, 427);
+    }
+
+    // Loads `bytes` as the stop text TEXT\01.txt.
+    void load(const QByteArray &bytes)
+    {
+        m_folder.write(QStringLiteral("TEXT/01.txt"), bytes);
+        m_view->loadFromFile(QStringLiteral("TEXT\\01.txt"));
+    }
+
+    // The lines of one paragraph of `text` in the view's font at `width`,
+    // laid out here without the view.
+    int linesOfParagraph(const QString &text, qreal width) const
+    {
+        QTextLayout layout(text, m_view->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int lines = 0;
+        while (layout.createLine().isValid()) {
+            layout.lineAt(lines).setLineWidth(width);
+            ++lines;
+        }
+        layout.endLayout();
+        return lines;
+    }
+
+    // The width the text wraps at: the viewport less the document's margins.
+    qreal textWidth() const { return m_view->viewport()->width() - 2 * m_view->document()->documentMargin(); }
+
+    // The top of every display line, in the scroll bar's units.
+    std::vector<int> lineTops() const
+    {
+        std::vector<int> tops;
+        for (QTextBlock block = m_view->document()->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout *layout = block.layout();
+            for (int i = 0; i < layout->lineCount(); ++i)
+                tops.push_back(qCeil(layout->position().y() + layout->lineAt(i).y()));
+        }
+        return tops;
+    }
+
+    TourFolder m_folder;
+    std::unique_ptr<RichTextView> m_view = std::make_unique<RichTextView>();
+};
+
+} // namespace
+
+TEST_F(RichTextViewTest, IsReadOnlyWithTheScrollBarAlwaysShownAndWordWrap)
+{
+    EXPECT_TRUE(m_view->isReadOnly());
+    EXPECT_EQ(m_view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(m_view->lineWrapMode(), QTextEdit::WidgetWidth);
+    EXPECT_EQ(m_view->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+TEST_F(RichTextViewTest, ShortParagraphsCountOneLineEachWithoutAFinalEmptyLine)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray text;
+        qint32 lines;
+    } cases[] = {
+        { "empty file", "", 0 },
+        { "one line without a line end", "one", 1 },
+        { "one line with a line end", "one\r\n", 1 },
+        { "three lines", "a\r\nb\r\nc", 3 },
+        { "three lines, final line end", "a\r\nb\r\nc\r\n", 3 },
+        { "empty line in between counts", "a\r\n\r\nb\r\n", 3 },
+        { "only the last empty line is dropped", "a\r\n\r\n", 2 },
+        { "a lone line end", "\r\n", 1 },
+        { "LF and lone CR end lines too", "a\nb\rc\n", 3 },
+        { "RTF with a final \\par", "{\\rtf1 a\\par b\\par}", 2 },
+        { "RTF without one", "{\\rtf1 a\\par b}", 2 },
+        { "RTF line break", "{\\rtf1 a\\line b\\par}", 2 },
+        { "empty RTF", "{\\rtf1}", 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.text);
+        EXPECT_EQ(m_view->displayLineCount(), c.lines);
+    }
+}
+
+TEST_F(RichTextViewTest, LongParagraphsCountTheirWrappedLines)
+{
+    const QString words
+        = QStringLiteral("Перед вами икона пятнадцатого века из собора. ").repeated(12).trimmed();
+    const QString unbroken = QString(300, u'ж');
+    load((words + QStringLiteral("\n") + unbroken + QStringLiteral("\nend\n")).toUtf8());
+    const qint32 count = m_view->displayLineCount(); // also places the viewport of the hidden view
+    const int wordLines = linesOfParagraph(words, textWidth());
+    const int unbrokenLines = linesOfParagraph(unbroken, textWidth());
+    ASSERT_GT(wordLines, 5);
+    ASSERT_GT(unbrokenLines, 5); // a word longer than a line breaks anywhere
+    EXPECT_EQ(count, wordLines + unbrokenLines + 1);
+
+    // A narrower view wraps into more lines, counted at the new width.
+    m_view->resize(300, 427);
+    const qint32 narrower = m_view->displayLineCount();
+    EXPECT_EQ(narrower, linesOfParagraph(words, textWidth()) + linesOfParagraph(unbroken, textWidth()) + 1);
+    EXPECT_GT(narrower, count);
+}
+
+TEST_F(RichTextViewTest, CountIsTheSameBeforeAndAfterTheViewIsShown)
+{
+    load(QStringLiteral("Слово за словом идёт рассказ экскурсовода. ").repeated(40).toUtf8());
+    const qint32 hidden = m_view->displayLineCount();
+    EXPECT_EQ(m_view->document()->pageSize().width(), m_view->viewport()->width());
+    m_view->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_view->displayLineCount(), hidden);
+    EXPECT_GT(hidden, 10);
+}
+
+TEST_F(RichTextViewTest, RichTextFilesCountTheirDisplayLines)
+{
+    // Every paragraph of these files fits the view's width; the LibreOffice
+    // file has a line break in its third paragraph, and both end with \par.
+    load(fixture("libreoffice-cyrillic.rtf"));
+    EXPECT_EQ(m_view->displayLineCount(), 5);
+    load(fixture("wordpad-cp1251-fcharset204.rtf"));
+    EXPECT_EQ(m_view->displayLineCount(), 2);
+    EXPECT_EQ(m_view->toPlainText(), u("Зал второй\nПеред вами красная звезда ★, café.\n"));
+}
+
+TEST_F(RichTextViewTest, PlainTextIsUtf8WhenValidElseWindows1251InTheViewsFont)
+{
+    // Loaded after a bold, large RTF so that nothing of its formats may linger.
+    load("{\\rtf1 {\\b\\fs48 bold}}");
+    struct Case
+    {
+        const char *file;
+        QString text;
+    } cases[] = {
+        { "plain-cp1251-crlf.txt", u("Зал первый\nИкона XV века.\n") },
+        { "plain-utf8-lf.txt", u("Зал первый\nИкона XV века — ёлка.\n") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        load(fixture(c.file));
+        EXPECT_EQ(m_view->toPlainText(), c.text);
+        EXPECT_EQ(m_view->displayLineCount(), 2);
+        const QTextCharFormat format = m_view->document()->begin().begin().fragment().charFormat();
+        EXPECT_NE(format.fontWeight(), QFont::Bold);
+        EXPECT_FALSE(format.hasProperty(QTextFormat::FontPointSize));
+        EXPECT_EQ(m_view->document()->defaultFont().pixelSize(), 16);
+    }
+}
+
+TEST_F(RichTextViewTest, MissingFileRaisesAndKeepsThePreviousText)
+{
+    load("{\\rtf1 kept\\par}");
+    try {
+        m_view->loadFromFile(QStringLiteral("TEXT\\02.txt"));
+        FAIL() << "no error";
+    } catch (const Error &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Cannot open file TEXT\\02.txt"));
+    }
+    EXPECT_EQ(m_view->toPlainText(), QStringLiteral("kept\n"));
+    EXPECT_EQ(m_view->displayLineCount(), 1);
+}
+
+TEST_F(RichTextViewTest, ScrollLineDownBringsTheNextDisplayLineToTheTop)
+{
+    // A paragraph that wraps, then thirty short ones: the scroll goes line by
+    // line, also inside a paragraph.
+    QString text = QStringLiteral("длинный абзац ").repeated(40) + QStringLiteral("\n");
+    for (int i = 1; i <= 30; ++i)
+        text += QStringLiteral("Строка %1\n").arg(i);
+    load(text.toUtf8());
+    const qint32 lines = m_view->displayLineCount();
+    const std::vector<int> tops = lineTops();
+    ASSERT_EQ(static_cast<qint32>(tops.size()), lines + 1); // with the final empty line
+    const int wrapped = m_view->document()->begin().layout()->lineCount();
+    ASSERT_GT(wrapped, 3);
+    QScrollBar *bar = m_view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), tops[static_cast<size_t>(wrapped)]) << "the short lines must be reachable";
+    EXPECT_EQ(bar->value(), 0);
+
+    size_t line = 0;
+    while (tops[line + 1] <= bar->maximum()) {
+        m_view->scrollLineDown();
+        ++line;
+        ASSERT_EQ(bar->value(), tops[line]) << "after " << line << " ticks";
+    }
+    // The last lines are in view: one more tick goes to the end, further ones
+    // change nothing.
+    m_view->scrollLineDown();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    m_view->scrollLineDown();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_LT(static_cast<qint32>(line), lines);
+}
+
+TEST_F(RichTextViewTest, ScrollLineDownChangesNothingWhenTheTextFits)
+{
+    load("one\r\ntwo\r\n");
+    m_view->scrollLineDown();
+    EXPECT_EQ(m_view->verticalScrollBar()->value(), 0);
+    load("");
+    m_view->scrollLineDown();
+    EXPECT_EQ(m_view->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(RichTextViewTest, LoadingShowsTheStartOfTheNewText)
+{
+    load(QByteArray("line\r\n").repeated(100));
+    for (int i = 0; i < 10; ++i)
+        m_view->scrollLineDown();
+    ASSERT_GT(m_view->verticalScrollBar()->value(), 0);
+    load(QByteArray("again\r\n").repeated(100));
+    EXPECT_EQ(m_view->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(RichTextViewTest, AppendedLinesStayAsTheyAreUntilCleared)
+{
+    const QString lines[] = { u("Нажмите кнопку."), QString(), u("  <b>not markup</b> "), QString() };
+    for (const QString &line : lines)
+        m_view->appendLine(line);
+    EXPECT_EQ(m_view->document()->blockCount(), 4);
+    EXPECT_EQ(m_view->toPlainText(), u("Нажмите кнопку.\n\n  <b>not markup</b> \n"));
+
+    m_view->clearText();
+    EXPECT_TRUE(m_view->toPlainText().isEmpty());
+    m_view->appendLine(QString());
+    m_view->appendLine(u("after"));
+    EXPECT_EQ(m_view->toPlainText(), u("\nafter"));
+}
