@@ -27,16 +27,16 @@ bool covers(QSize larger, QSize smaller)
 
 } // namespace
 
-PictureViews PictureViews::load(const QString &builtName, QSize panel, QSize screen)
+PictureViews PictureViews::load(const QString &builtName, QSize panelSize, QSize screenSize)
 {
-    const Picture picture = PictureLoader::load(builtName, [&](QSize natural) {
-        return decodeSizeFor(PanelFit(natural, panel), ScreenFit(natural, screen));
+    const Picture picture = PictureLoader::load(builtName, [&](QSize header) {
+        return decodeSizeFor(PanelFit(header, panelSize), ScreenFit(header, screenSize));
     });
 
     PictureViews views;
     views.natural = QSize(picture.naturalWidth, picture.naturalHeight);
-    views.panel = PanelFit(views.natural, panel);
-    views.screen = ScreenFit(views.natural, screen);
+    views.panel = PanelFit(views.natural, panelSize);
+    views.screen = ScreenFit(views.natural, screenSize);
     views.decodedSize = picture.image.size();
     views.screenImage = scaledTo(picture.image, views.screen.rect.size());
     // The screen's view is usually the larger one; reducing from it is cheaper

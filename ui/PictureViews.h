@@ -40,5 +40,5 @@ struct PictureViews
 
     // Loads `builtName` once, at the scale that serves the larger view, and
     // derives both views from that one decode. Raises the loader's errors.
-    static PictureViews load(const QString &builtName, QSize panel, QSize screen);
+    static PictureViews load(const QString &builtName, QSize panelSize, QSize screenSize);
 };
