@@ -10,7 +10,8 @@
 //   Open that is the start, after Pause it resumes, and a track at its end is
 //   first rewound. A failure to start is not reported.
 // - Pause pauses a playing track, resumes a paused one, does nothing in any
-//   other mode; raises an Error when no track is open.
+//   other mode (stopped at the start or at the end); raises
+//   Error(notOpenMessage()) when no track is open.
 // - Length is the open track's exact length in milliseconds (0 when none).
 #pragma once
 
@@ -30,7 +31,17 @@ public:
     virtual void Pause() = 0;
     virtual qint32 Length() const = 0;
 
+    // Stopped covers both a track just opened and one that has played to its end.
     virtual Mode mode() const = 0;
-    // Position in the open track in milliseconds, for measuring synchronisation.
+    // Position in the open track in milliseconds, for measuring synchronisation:
+    // 0 right after Open, Length once the track has played to its end.
     virtual qint64 positionMs() const = 0;
+
+    // What Pause raises when no track is open.
+    static QString notOpenMessage() { return QStringLiteral("No audio file is open"); }
+    // What Open raises for a file that exists but cannot be played.
+    static QString cannotPlayMessage(const QString &builtName, const QString &reason)
+    {
+        return QStringLiteral("Cannot play file %1: %2").arg(builtName, reason);
+    }
 };

@@ -1,0 +1,326 @@
+#include "platform/SdlMediaPlayer.h"
+
+#include "platform/ContentFolder.h"
+#include "platform/Error.h"
+#include "platform/ErrorReport.h"
+#include "platform/Mp3Length.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int outputRate = 44100;
+constexpr int outputChannels = 2;
+// 1024 frames, about 23 ms: the step in which the device takes the sound.
+constexpr int bufferFrames = 1024;
+
+QString withoutFullStop(QString reason)
+{
+    while (reason.endsWith(u'.'))
+        reason.chop(1);
+    return reason;
+}
+
+QString sdlError()
+{
+    return withoutFullStop(QString::fromUtf8(SDL_GetError()));
+}
+
+// The decoder for a built name, by its extension alone: SDL_mixer would
+// otherwise guess from the content and hand a mislabelled file to another decoder.
+Mix_MusicType musicTypeFor(const QString &builtName)
+{
+    QString name = builtName;
+    name.replace(u'\\', u'/');
+    const QString extension = QFileInfo(name).suffix().toLower();
+    if (extension == u"mp3")
+        return MUS_MP3;
+    if (extension == u"wav")
+        return MUS_WAV;
+    if (extension == u"ogg")
+        return MUS_OGG;
+    if (extension == u"flac")
+        return MUS_FLAC;
+    if (extension == u"opus")
+        return MUS_OPUS;
+    const QString reason = extension.isEmpty()
+        ? QStringLiteral("its name has no extension, so no audio decoder is chosen")
+        : QStringLiteral("no audio decoder plays files with the extension .%1").arg(extension);
+    throw Error(MediaPlayer::cannotPlayMessage(builtName, reason));
+}
+
+// Initialises SDL audio on `driver` (empty: SDL's choice) and opens the mixer
+// on it; on failure leaves SDL audio as it was and gives SDL's reason.
+bool openMixer(const QByteArray &driver, QString *failure)
+{
+    SDL_SetMainReady();
+    if (!driver.isEmpty())
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver.constData(), SDL_HINT_OVERRIDE);
+    const int initialised = SDL_InitSubSystem(SDL_INIT_AUDIO);
+    if (!driver.isEmpty())
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (initialised < 0) {
+        *failure = sdlError();
+        return false;
+    }
+    if (Mix_OpenAudio(outputRate, MIX_DEFAULT_FORMAT, outputChannels, bufferFrames) < 0) {
+        *failure = sdlError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+SdlMediaPlayer::SdlMediaPlayer(QByteArray audioDriver) : m_audioDriver(std::move(audioDriver))
+{ }
+
+SdlMediaPlayer::~SdlMediaPlayer()
+{
+    close();
+    if (m_mixerOpen) {
+        if (m_output == Output::Device)
+            Mix_SetPostMix(nullptr, nullptr);
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+void SdlMediaPlayer::openOutput()
+{
+    QString failure;
+    if (openMixer(m_audioDriver, &failure)) {
+        m_output = Output::Device;
+        m_mixerOpen = true;
+        int rate = 0;
+        Uint16 format = 0;
+        int channels = 0;
+        Mix_QuerySpec(&rate, &format, &channels);
+        {
+            const std::lock_guard<std::mutex> lock(m_heardMutex);
+            m_deviceRate = rate;
+            m_bytesPerFrame = int(SDL_AUDIO_BITSIZE(format) / 8) * channels;
+        }
+        Mix_SetPostMix(&SdlMediaPlayer::countMixedMusic, this);
+        return;
+    }
+
+    m_output = Output::Silent;
+    // The decoders need an open mixer; SDL's dummy driver gives one without a
+    // device. Should even that fail, MP3 files are still checked and measured.
+    QString dummyFailure;
+    m_mixerOpen = openMixer(QByteArrayLiteral("dummy"), &dummyFailure);
+    ErrorReport::current().show(
+        QStringLiteral("No audio device could be opened (%1). The tour plays in silence").arg(failure));
+}
+
+void SdlMediaPlayer::close()
+{
+    if (m_music) {
+        // Halts the track first when it is the one playing.
+        Mix_FreeMusic(m_music);
+        m_music = nullptr;
+    }
+    m_lengthMs = 0;
+    m_state = State::NotOpen;
+    m_onClock = false;
+    m_clockBaseMs = 0;
+    m_clock.invalidate();
+    const std::lock_guard<std::mutex> lock(m_heardMutex);
+    m_heardFrames = 0;
+    m_lastBufferFrames = 0;
+}
+
+void SdlMediaPlayer::Open()
+{
+    if (m_output == Output::NotTried)
+        openOutput();
+    close();
+
+    const QString name = FileName;
+    const Mix_MusicType type = musicTypeFor(name);
+    const QString path = ContentFolder::resolve(name);
+
+    qint32 lengthMs = 0;
+    if (type == MUS_MP3)
+        lengthMs = Mp3Length::scan(path, name).milliseconds();
+
+    if (!m_mixerOpen) {
+        if (type != MUS_MP3)
+            throw Error(cannotPlayMessage(name, QStringLiteral("no audio decoder could be started")));
+        m_lengthMs = lengthMs;
+        m_state = State::AtStart;
+        return;
+    }
+
+    SDL_RWops *source = SDL_RWFromFile(QFile::encodeName(path).constData(), "rb");
+    if (!source)
+        throw Error::cannotOpenFile(name);
+    // Closes `source` whether it succeeds or not.
+    Mix_Music *music = Mix_LoadMUSType_RW(source, type, 1);
+    if (!music)
+        throw Error(cannotPlayMessage(name, sdlError()));
+    if (type != MUS_MP3) {
+        // Exact for these formats: WAV and FLAC carry their sample count, and
+        // Ogg Vorbis gives it from the last page's granule position.
+        const double seconds = Mix_MusicDuration(music);
+        if (!(seconds >= 0.0)) {
+            Mix_FreeMusic(music);
+            throw Error(cannotPlayMessage(name, QStringLiteral("its length cannot be found")));
+        }
+        const double ms = std::floor(seconds * 1000.0 + 1e-6);
+        lengthMs = qint32(qMin<double>(ms, std::numeric_limits<qint32>::max()));
+    }
+    m_music = music;
+    m_lengthMs = lengthMs;
+    m_state = State::AtStart;
+}
+
+void SdlMediaPlayer::Play()
+{
+    m_state = currentState();
+    switch (m_state) {
+    case State::NotOpen:
+    case State::Playing:
+        return;
+    case State::AtStart:
+    case State::AtEnd:
+        startFromBeginning();
+        return;
+    case State::Paused:
+        if (!m_onClock)
+            Mix_ResumeMusic();
+        m_clock.start();
+        m_state = State::Playing;
+        return;
+    }
+}
+
+void SdlMediaPlayer::Pause()
+{
+    m_state = currentState();
+    switch (m_state) {
+    case State::NotOpen:
+        throw Error(notOpenMessage());
+    case State::Playing:
+        if (!m_onClock)
+            Mix_PauseMusic();
+        m_clockBaseMs = clockMs();
+        m_clock.invalidate();
+        m_state = State::Paused;
+        return;
+    case State::Paused:
+        Play();
+        return;
+    case State::AtStart:
+    case State::AtEnd:
+        return;
+    }
+}
+
+void SdlMediaPlayer::startFromBeginning()
+{
+    {
+        // Before the track starts, so that no buffer of it is lost to the reset.
+        const std::lock_guard<std::mutex> lock(m_heardMutex);
+        m_heardFrames = 0;
+        m_lastBufferFrames = 0;
+    }
+    // A track that cannot be started plays in silence on the clock, so the
+    // tour keeps its timing; the contract reports no failure to play.
+    m_onClock = m_output != Output::Device || !m_music || Mix_PlayMusic(m_music, 0) < 0;
+    m_clockBaseMs = 0;
+    m_clock.start();
+    m_state = State::Playing;
+}
+
+bool SdlMediaPlayer::reachedEnd() const
+{
+    if (m_onClock)
+        return clockMs() >= m_lengthMs;
+    return !Mix_PlayingMusic();
+}
+
+SdlMediaPlayer::State SdlMediaPlayer::currentState() const
+{
+    if (m_state == State::Playing && reachedEnd())
+        return State::AtEnd;
+    return m_state;
+}
+
+MediaPlayer::Mode SdlMediaPlayer::mode() const
+{
+    switch (currentState()) {
+    case State::NotOpen:
+        return Mode::NotOpen;
+    case State::AtStart:
+    case State::AtEnd:
+        return Mode::Stopped;
+    case State::Playing:
+        return Mode::Playing;
+    case State::Paused:
+        return Mode::Paused;
+    }
+    return Mode::NotOpen;
+}
+
+qint64 SdlMediaPlayer::positionMs() const
+{
+    switch (currentState()) {
+    case State::NotOpen:
+    case State::AtStart:
+        return 0;
+    case State::AtEnd:
+        return m_lengthMs;
+    case State::Playing:
+    case State::Paused:
+        return qMin<qint64>(m_onClock ? clockMs() : heardMs(), m_lengthMs);
+    }
+    return 0;
+}
+
+qint64 SdlMediaPlayer::clockMs() const
+{
+    return m_clockBaseMs + (m_clock.isValid() ? m_clock.elapsed() : 0);
+}
+
+qint64 SdlMediaPlayer::heardMs() const
+{
+    const auto now = std::chrono::steady_clock::now();
+    const std::lock_guard<std::mutex> lock(m_heardMutex);
+    if (m_heardFrames <= 0 || m_deviceRate <= 0)
+        return 0;
+    // The last buffer is heard as the device plays it, at the clock's pace;
+    // all the ones before it have been heard in full.
+    const qint64 beforeUs = (m_heardFrames - m_lastBufferFrames) * 1000000 / m_deviceRate;
+    const qint64 bufferUs = m_lastBufferFrames * 1000000 / m_deviceRate;
+    const qint64 sinceUs
+        = std::chrono::duration_cast<std::chrono::microseconds>(now - m_lastBufferAt).count();
+    return (beforeUs + qBound<qint64>(0, sinceUs, bufferUs)) / 1000;
+}
+
+void SdlMediaPlayer::countMixedMusic(void *self, unsigned char *, int bytes)
+{
+    // Runs on the audio thread under the mixer's lock, after the buffer has
+    // been mixed: the music's state is the one that buffer was mixed with.
+    if (!Mix_PlayingMusic() || Mix_PausedMusic())
+        return;
+    auto *player = static_cast<SdlMediaPlayer *>(self);
+    const auto now = std::chrono::steady_clock::now();
+    const std::lock_guard<std::mutex> lock(player->m_heardMutex);
+    if (player->m_bytesPerFrame <= 0)
+        return;
+    const qint64 frames = bytes / player->m_bytesPerFrame;
+    player->m_heardFrames += frames;
+    player->m_lastBufferFrames = frames;
+    player->m_lastBufferAt = now;
+}

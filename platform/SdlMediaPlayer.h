@@ -1,0 +1,84 @@
+// The media player on SDL2_mixer. The decoder is chosen by the file name's
+// extension (".mp3", ".wav", ".ogg", ".flac", ".opus"), never guessed from the
+// content, and an MP3's length comes from a scan of all its frames.
+//
+// The audio device is opened at the first Open. When it cannot be opened the
+// player says so once, in the error report, and goes on in silence: Open still
+// opens and checks the file, Length is still exact, and Play and Pause run a
+// clock, so the tour keeps its timing.
+//
+// SDL_mixer plays one track per process: only one player may play at a time.
+#pragma once
+
+#include "platform/MediaPlayer.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <mutex>
+
+struct _Mix_Music;
+
+class SdlMediaPlayer : public MediaPlayer
+{
+public:
+    // `audioDriver` names the SDL audio driver to use ("pulseaudio", "alsa",
+    // "disk", ...); empty lets SDL choose (SDL_AUDIODRIVER, else the first that works).
+    explicit SdlMediaPlayer(QByteArray audioDriver = QByteArray());
+    ~SdlMediaPlayer() override;
+
+    SdlMediaPlayer(const SdlMediaPlayer &) = delete;
+    SdlMediaPlayer &operator=(const SdlMediaPlayer &) = delete;
+
+    void Open() override;
+    void Play() override;
+    void Pause() override;
+    qint32 Length() const override { return m_lengthMs; }
+
+    Mode mode() const override;
+    // On a device: the sound handed to the device so far, counted in samples,
+    // and advanced by the clock within the last buffer; the device's own
+    // latency is not known and not subtracted. In silence: the playing time.
+    qint64 positionMs() const override;
+
+    // False before the first Open and in the silent mode.
+    bool hasAudioDevice() const { return m_output == Output::Device; }
+
+private:
+    enum class Output { NotTried, Device, Silent };
+    enum class State { NotOpen, AtStart, Playing, Paused, AtEnd };
+
+    void openOutput();
+    void close();
+    bool reachedEnd() const;
+    State currentState() const;
+    void startFromBeginning();
+    qint64 heardMs() const;
+    qint64 clockMs() const;
+    static void countMixedMusic(void *self, unsigned char *stream, int bytes);
+
+    QByteArray m_audioDriver;
+    Output m_output = Output::NotTried;
+    // SDL_mixer can decode (the device, or in silence the dummy driver, opened).
+    bool m_mixerOpen = false;
+    _Mix_Music *m_music = nullptr;
+    qint32 m_lengthMs = 0;
+    State m_state = State::NotOpen;
+    // The track's position runs on the clock: in silence, or when the device
+    // refused to start it.
+    bool m_onClock = false;
+
+    // The playing-time clock of the silent mode: the time played before the
+    // last Play, plus the running timer while playing.
+    qint64 m_clockBaseMs = 0;
+    QElapsedTimer m_clock;
+
+    // Written by the audio thread after each buffer that carried the music.
+    mutable std::mutex m_heardMutex;
+    qint64 m_heardFrames = 0;
+    qint64 m_lastBufferFrames = 0;
+    std::chrono::steady_clock::time_point m_lastBufferAt;
+    qint32 m_deviceRate = 0;
+    qint32 m_bytesPerFrame = 0;
+};

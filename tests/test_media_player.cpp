@@ -1,0 +1,612 @@
+// The media players: the SDL2_mixer player on SDL's dummy and disk drivers and
+// in its silent mode, and the test double, held to the same contract.
+#include "platform/Error.h"
+#include "platform/ErrorReport.h"
+#include "platform/FakeMediaPlayer.h"
+#include "platform/SdlMediaPlayer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <SDL_mixer.h>
+#include <mpg123.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString audioFixtures = QStringLiteral(SONAVIA_FIXTURES "/audio");
+
+// Content names are relative to the current folder, so the tests move into
+// the fixtures' folder for as long as they need it.
+class CurrentFolder
+{
+public:
+    explicit CurrentFolder(const QString &path) : m_previous(QDir::currentPath()) { QDir::setCurrent(path); }
+    ~CurrentFolder() { QDir::setCurrent(m_previous); }
+
+private:
+    QString m_previous;
+};
+
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char *name, const QByteArray &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_previous(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had)
+            qputenv(m_name, m_previous);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_previous;
+};
+
+// Installs a recorder as the error report; a message box would block the test.
+class RecordedReports
+{
+public:
+    RecordedReports() { ErrorReport::setCurrent(&m_report); }
+    ~RecordedReports() { ErrorReport::setCurrent(nullptr); }
+    const QStringList &messages() const { return m_report.messages(); }
+
+private:
+    RecordingReport m_report;
+};
+
+QString errorOf(const std::function<void()> &step)
+{
+    try {
+        step();
+    } catch (const Error &error) {
+        return error.message();
+    }
+    return QString();
+}
+
+// The samples mpg123 puts out when it decodes the whole file, the same way
+// SDL_mixer's decoder does (gapless: a LAME tag's delay and padding dropped).
+qint32 decodedMs(const QString &path)
+{
+    mpg123_handle *handle = mpg123_new(nullptr, nullptr);
+    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    EXPECT_EQ(mpg123_open(handle, QFile::encodeName(path).constData()), MPG123_OK);
+    long rate = 0;
+    int channels = 0;
+    int encoding = 0;
+    qint64 bytes = 0;
+    std::vector<unsigned char> buffer(1 << 16);
+    for (;;) {
+        size_t done = 0;
+        const int code = mpg123_read(handle, buffer.data(), buffer.size(), &done);
+        bytes += qint64(done);
+        if (code == MPG123_NEW_FORMAT)
+            mpg123_getformat(handle, &rate, &channels, &encoding);
+        else if (code != MPG123_OK)
+            break;
+    }
+    const qint64 frameBytes = qint64(mpg123_encsize(encoding)) * channels;
+    mpg123_close(handle);
+    mpg123_delete(handle);
+    if (rate <= 0 || frameBytes <= 0)
+        return -1;
+    return qint32(bytes / frameBytes * 1000 / rate);
+}
+
+// Waits for the player to leave Playing, at most `limitMs`.
+bool playsToTheEnd(const MediaPlayer &player, int limitMs)
+{
+    return QTest::qWaitFor([&] { return player.mode() != MediaPlayer::Mode::Playing; }, limitMs);
+}
+
+using Mode = MediaPlayer::Mode;
+
+} // namespace
+
+// ---- Length ----------------------------------------------------------------
+
+struct LengthCase
+{
+    const char *file;
+    // The length of the sound the file was encoded from.
+    qint32 sourceMs;
+    // The file tells the decoder how much encoder delay and padding to drop
+    // (a LAME tag, or a format that stores its sample count): the length is
+    // then the source's. Without that tag an MP3 plays its whole frames.
+    bool playsTheSourceLength;
+};
+
+TEST(SdlMediaPlayerLength, IsTheExactLengthOfWhatTheDecoderPlays)
+{
+    const LengthCase cases[] = {
+        { "cbr-with-info-header.mp3", 2000, true },
+        { "cbr-without-info-header.mp3", 2000, false },
+        { "vbr-with-xing-header.mp3", 2500, true },
+        // Starts with a second of silence: a length taken from the first
+        // frame's bit rate would be half as long again.
+        { "vbr-without-xing-header.mp3", 2500, false },
+        { "half-second.mp3", 500, true },
+        { "tone-8khz.wav", 1000, true },
+        { "tone-8khz.flac", 1000, true },
+        { "tone-8khz.ogg", 1000, true },
+    };
+    const CurrentFolder folder(audioFixtures);
+    const RecordedReports reports;
+    SdlMediaPlayer player;
+    for (const LengthCase &c : cases) {
+        SCOPED_TRACE(c.file);
+        player.FileName = QString::fromUtf8(c.file);
+        if (player.FileName.endsWith(u".ogg") && !Mix_HasMusicDecoder("OGG"))
+            continue;
+        if (player.FileName.endsWith(u".flac") && !Mix_HasMusicDecoder("FLAC"))
+            continue;
+        ASSERT_NO_THROW(player.Open());
+        if (player.FileName.endsWith(u".mp3")) {
+            EXPECT_EQ(player.Length(), decodedMs(player.FileName));
+        }
+        if (c.playsTheSourceLength) {
+            EXPECT_EQ(player.Length(), c.sourceMs);
+        } else {
+            // The encoder's delay and padding play too, less than two frames.
+            EXPECT_GT(player.Length(), c.sourceMs);
+            EXPECT_LT(player.Length(), c.sourceMs + 2 * 1152 * 1000 / 44100);
+        }
+    }
+    EXPECT_TRUE(reports.messages().isEmpty()) << reports.messages().join(u'\n').toStdString();
+}
+
+// ---- Open errors -----------------------------------------------------------
+
+TEST(SdlMediaPlayerOpen, RaisesAnErrorNamingTheFileAndTheReason)
+{
+    struct Case
+    {
+        const char *file;
+        const char *message;
+    };
+    const Case cases[] = {
+        { "FULL\\missing.mp3", "Cannot open file FULL\\missing.mp3" },
+        { "empty.mp3", "Cannot play file empty.mp3: it holds no MPEG audio" },
+        { "text-named.mp3", "Cannot play file text-named.mp3: it holds no MPEG audio" },
+        // Playable WAV data, but the name says MP3 and the MP3 decoder refuses it.
+        { "wav-data-named.mp3", "Cannot play file wav-data-named.mp3: it holds no MPEG audio" },
+        { "tone-8khz.wma",
+          "Cannot play file tone-8khz.wma: no audio decoder plays files with the extension .wma" },
+        { "tone-8khz",
+          "Cannot play file tone-8khz: its name has no extension, so no audio decoder is chosen" },
+    };
+    const CurrentFolder folder(audioFixtures);
+    const RecordedReports reports;
+    SdlMediaPlayer player;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        player.FileName = QString::fromUtf8(c.file);
+        EXPECT_EQ(errorOf([&] { player.Open(); }), QString::fromUtf8(c.message));
+        EXPECT_EQ(player.mode(), Mode::NotOpen);
+        EXPECT_EQ(player.Length(), 0);
+    }
+
+    // A damaged file of another format carries SDL_mixer's own reason.
+    player.FileName = QStringLiteral("text-named.wav");
+    const QString message = errorOf([&] { player.Open(); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot play file text-named.wav: ")))
+        << message.toStdString();
+    EXPECT_GT(message.size(), QStringLiteral("Cannot play file text-named.wav: ").size());
+}
+
+TEST(SdlMediaPlayerOpen, FindsTheFileAndItsDecoderWhateverTheLetterCase)
+{
+    const CurrentFolder folder(audioFixtures);
+    const RecordedReports reports;
+    SdlMediaPlayer player;
+    player.FileName = QStringLiteral("HALF-SECOND.MP3");
+    ASSERT_NO_THROW(player.Open());
+    EXPECT_EQ(player.Length(), 500);
+}
+
+TEST(SdlMediaPlayerOpen, ClosesThePreviousTrackEvenWhenItFails)
+{
+    const CurrentFolder folder(audioFixtures);
+    const RecordedReports reports;
+    SdlMediaPlayer player;
+    player.FileName = QStringLiteral("cbr-with-info-header.mp3");
+    player.Open();
+    player.Play();
+    ASSERT_EQ(Mix_PlayingMusic(), 1);
+
+    player.FileName = QStringLiteral("half-second.mp3");
+    player.Open();
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    EXPECT_EQ(player.mode(), Mode::Stopped);
+    EXPECT_EQ(player.Length(), 500);
+
+    player.Play();
+    ASSERT_EQ(Mix_PlayingMusic(), 1);
+    player.FileName = QStringLiteral("FULL\\missing.mp3");
+    EXPECT_THROW(player.Open(), Error);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    EXPECT_EQ(player.mode(), Mode::NotOpen);
+    EXPECT_EQ(errorOf([&] { player.Pause(); }), MediaPlayer::notOpenMessage());
+}
+
+// ---- The contract, on every implementation ---------------------------------
+
+namespace {
+
+// A player with two tracks and a way to let time pass for it.
+struct PlayerUnderTest
+{
+    virtual ~PlayerUnderTest() = default;
+    virtual MediaPlayer &player() = 0;
+    // Lets about `ms` pass; returns the time that really passed.
+    virtual qint64 wait(qint64 ms) = 0;
+    // How far the position may be from the time played.
+    virtual qint64 toleranceMs() const = 0;
+    QString shortTrack;
+    qint32 shortLengthMs = 0;
+    QString longTrack;
+    qint32 longLengthMs = 0;
+};
+
+struct FakeUnderTest : PlayerUnderTest
+{
+    FakeUnderTest()
+    {
+        shortTrack = QStringLiteral("FULL\\01.mp3");
+        shortLengthMs = 500;
+        longTrack = QStringLiteral("FULL\\02.mp3");
+        longLengthMs = 2000;
+        m_fake.setLength(shortTrack, shortLengthMs);
+        m_fake.setLength(longTrack, longLengthMs);
+    }
+    MediaPlayer &player() override { return m_fake; }
+    qint64 wait(qint64 ms) override
+    {
+        m_nowMs += ms;
+        return ms;
+    }
+    qint64 toleranceMs() const override { return 0; }
+
+    qint64 m_nowMs = 1000;
+    FakeMediaPlayer m_fake { [this] {
+        return m_nowMs;
+    } };
+};
+
+struct SdlUnderTest : PlayerUnderTest
+{
+    // `driver` empty: the test run's driver (dummy), which opens as a device.
+    explicit SdlUnderTest(QByteArray driver) : m_silent(!driver.isEmpty()), m_sdl(std::move(driver))
+    {
+        shortTrack = QStringLiteral("half-second.mp3");
+        shortLengthMs = 500;
+        longTrack = QStringLiteral("cbr-with-info-header.mp3");
+        longLengthMs = 2000;
+    }
+    ~SdlUnderTest() override
+    {
+        // Every case opens a file, so the device has been tried.
+        EXPECT_EQ(m_sdl.hasAudioDevice(), !m_silent);
+        EXPECT_EQ(m_reports.messages().size(), m_silent ? 1 : 0)
+            << m_reports.messages().join(u'\n').toStdString();
+    }
+    MediaPlayer &player() override { return m_sdl; }
+    qint64 wait(qint64 ms) override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QTest::qWait(int(ms));
+        return timer.elapsed();
+    }
+    // The device takes the sound in buffers of about 23 ms, and the test's own
+    // waits are only as punctual as the machine.
+    qint64 toleranceMs() const override { return 80; }
+
+    bool m_silent;
+    CurrentFolder m_folder { audioFixtures };
+    RecordedReports m_reports;
+    SdlMediaPlayer m_sdl;
+};
+
+struct ContractCase
+{
+    const char *name;
+    std::function<std::unique_ptr<PlayerUnderTest>()> make;
+};
+
+void PrintTo(const ContractCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class MediaPlayerContract : public ::testing::TestWithParam<ContractCase>
+{
+};
+
+} // namespace
+
+TEST_P(MediaPlayerContract, NothingOpenPlayDoesNothingAndPauseRaises)
+{
+    const auto under = GetParam().make();
+    MediaPlayer &player = under->player();
+    EXPECT_EQ(player.mode(), Mode::NotOpen);
+    EXPECT_EQ(player.Length(), 0);
+    player.Play();
+    EXPECT_EQ(player.mode(), Mode::NotOpen);
+    EXPECT_EQ(errorOf([&] { player.Pause(); }), MediaPlayer::notOpenMessage());
+    EXPECT_EQ(player.positionMs(), 0);
+
+    // The refused Pause leaves the player as usable as before.
+    player.FileName = under->shortTrack;
+    player.Open();
+    EXPECT_EQ(player.mode(), Mode::Stopped);
+}
+
+TEST_P(MediaPlayerContract, PauseFreezesThePositionAndASecondPauseResumes)
+{
+    const auto under = GetParam().make();
+    MediaPlayer &player = under->player();
+    const qint64 tolerance = under->toleranceMs();
+    player.FileName = under->longTrack;
+    player.Open();
+    EXPECT_EQ(player.mode(), Mode::Stopped);
+    EXPECT_EQ(player.positionMs(), 0);
+    EXPECT_EQ(player.Length(), under->longLengthMs);
+
+    // Pause before Play does nothing.
+    player.Pause();
+    EXPECT_EQ(player.mode(), Mode::Stopped);
+
+    player.Play();
+    EXPECT_EQ(player.mode(), Mode::Playing);
+    qint64 played = under->wait(300);
+    EXPECT_NEAR(player.positionMs(), played, tolerance);
+
+    player.Pause();
+    EXPECT_EQ(player.mode(), Mode::Paused);
+    under->wait(60); // the buffer in the device plays out
+    const qint64 pausedAt = player.positionMs();
+    EXPECT_NEAR(pausedAt, played, tolerance);
+    under->wait(300);
+    EXPECT_EQ(player.positionMs(), pausedAt);
+
+    player.Pause();
+    EXPECT_EQ(player.mode(), Mode::Playing);
+    played = pausedAt + under->wait(200);
+    EXPECT_NEAR(player.positionMs(), played, tolerance);
+
+    // Play while playing changes nothing; Play after Pause resumes.
+    player.Play();
+    EXPECT_EQ(player.mode(), Mode::Playing);
+    player.Pause();
+    under->wait(60);
+    const qint64 secondPause = player.positionMs();
+    player.Play();
+    EXPECT_EQ(player.mode(), Mode::Playing);
+    played = secondPause + under->wait(100);
+    EXPECT_NEAR(player.positionMs(), played, tolerance);
+}
+
+TEST_P(MediaPlayerContract, ATrackAtItsEndIsStoppedAndPlayStartsItAgain)
+{
+    const auto under = GetParam().make();
+    MediaPlayer &player = under->player();
+    player.FileName = under->shortTrack;
+    player.Open();
+    player.Play();
+    const qint64 played = under->wait(under->shortLengthMs - 150);
+    EXPECT_EQ(player.mode(), Mode::Playing) << "after " << played << " ms";
+    under->wait(150 + under->toleranceMs() * 3);
+    ASSERT_EQ(player.mode(), Mode::Stopped);
+    EXPECT_EQ(player.positionMs(), under->shortLengthMs);
+
+    // At the end Pause does nothing, and Play rewinds.
+    player.Pause();
+    EXPECT_EQ(player.mode(), Mode::Stopped);
+    player.Play();
+    EXPECT_EQ(player.mode(), Mode::Playing);
+    const qint64 again = under->wait(100);
+    EXPECT_NEAR(player.positionMs(), again, under->toleranceMs());
+    under->wait(under->shortLengthMs + under->toleranceMs() * 3);
+    EXPECT_EQ(player.mode(), Mode::Stopped);
+}
+
+TEST_P(MediaPlayerContract, OpenStopsTheTrackBeforeAndAFailedOpenLeavesNoneOpen)
+{
+    const auto under = GetParam().make();
+    MediaPlayer &player = under->player();
+    player.FileName = under->longTrack;
+    player.Open();
+    player.Play();
+    under->wait(100);
+
+    player.FileName = under->shortTrack;
+    player.Open();
+    EXPECT_EQ(player.mode(), Mode::Stopped);
+    EXPECT_EQ(player.positionMs(), 0);
+    EXPECT_EQ(player.Length(), under->shortLengthMs);
+
+    player.Play();
+    player.FileName = QStringLiteral("FULL\\99.mp3");
+    EXPECT_EQ(errorOf([&] { player.Open(); }), QStringLiteral("Cannot open file FULL\\99.mp3"));
+    EXPECT_EQ(player.mode(), Mode::NotOpen);
+    EXPECT_EQ(player.Length(), 0);
+    EXPECT_EQ(errorOf([&] { player.Pause(); }), MediaPlayer::notOpenMessage());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Players, MediaPlayerContract,
+    ::testing::Values(ContractCase { "Fake",
+                                     [] {
+                                         return std::unique_ptr<PlayerUnderTest>(new FakeUnderTest);
+                                     } },
+                      ContractCase { "SdlOnDevice",
+                                     [] {
+                                         return std::unique_ptr<PlayerUnderTest>(new SdlUnderTest({}));
+                                     } },
+                      ContractCase { "SdlInSilence",
+                                     [] {
+                                         return std::unique_ptr<PlayerUnderTest>(
+                                             new SdlUnderTest(QByteArrayLiteral("no-such-driver")));
+                                     } }),
+    [](const ::testing::TestParamInfo<ContractCase> &row) { return std::string(row.param.name); });
+
+// ---- No audio device ---------------------------------------------------------
+
+TEST(SdlMediaPlayerWithoutDevice, SaysSoOnceAndPlaysInSilenceWithTheSameChecks)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    struct Case
+    {
+        const char *name;
+        QByteArray driver;
+        // Words of SDL's reason that the report must carry.
+        QString reason;
+    };
+    const Case cases[] = {
+        { "an audio driver that does not exist", QByteArrayLiteral("no-such-driver"),
+          QStringLiteral("no-such-driver") },
+        // The disk driver writes the sound to a file, and opening fails
+        // when that file cannot be created.
+        { "a device that cannot be opened", QByteArrayLiteral("disk"), QString() },
+    };
+    const ScopedEnvironment diskFile(
+        "SDL_DISKAUDIOFILE", QFile::encodeName(temp.filePath(QStringLiteral("no/such/folder/out.raw"))));
+    const CurrentFolder folder(audioFixtures);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const RecordedReports reports;
+        SdlMediaPlayer player(c.driver);
+        EXPECT_TRUE(reports.messages().isEmpty()) << "nothing is opened before the first Open";
+
+        player.FileName = QStringLiteral("vbr-without-xing-header.mp3");
+        ASSERT_NO_THROW(player.Open());
+        EXPECT_FALSE(player.hasAudioDevice());
+        ASSERT_EQ(reports.messages().size(), 1);
+        const QString report = reports.messages().constFirst();
+        EXPECT_TRUE(report.startsWith(QStringLiteral("No audio device could be opened (")))
+            << report.toStdString();
+        EXPECT_TRUE(report.endsWith(QStringLiteral("). The tour plays in silence."))) << report.toStdString();
+        EXPECT_TRUE(report.contains(c.reason)) << report.toStdString();
+        EXPECT_EQ(player.Length(), decodedMs(player.FileName));
+
+        // Files are still checked by their decoders, and no second report comes.
+        player.FileName = QStringLiteral("wav-data-named.mp3");
+        EXPECT_EQ(errorOf([&] { player.Open(); }),
+                  QStringLiteral("Cannot play file wav-data-named.mp3: it holds no MPEG audio"));
+        player.FileName = QStringLiteral("text-named.wav");
+        EXPECT_TRUE(
+            errorOf([&] { player.Open(); }).startsWith(QStringLiteral("Cannot play file text-named.wav: ")));
+        player.FileName = QStringLiteral("tone-8khz.wav");
+        ASSERT_NO_THROW(player.Open());
+        EXPECT_EQ(player.Length(), 1000);
+        EXPECT_EQ(reports.messages().size(), 1);
+
+        // Nothing reaches SDL_mixer's music channel.
+        player.Play();
+        EXPECT_EQ(Mix_PlayingMusic(), 0);
+        EXPECT_EQ(player.mode(), Mode::Playing);
+    }
+}
+
+// ---- Sound on a device -------------------------------------------------------
+
+TEST(SdlMediaPlayerOnDevice, HandsTheWholeTrackToTheDeviceOnce)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString output = temp.filePath(QStringLiteral("out.raw"));
+    const ScopedEnvironment diskFile("SDL_DISKAUDIOFILE", QFile::encodeName(output));
+    const CurrentFolder folder(audioFixtures);
+    const RecordedReports reports;
+    {
+        SdlMediaPlayer player(QByteArrayLiteral("disk"));
+        player.FileName = QStringLiteral("half-second.mp3");
+        player.Open();
+        ASSERT_TRUE(player.hasAudioDevice());
+        player.Play();
+        ASSERT_TRUE(playsToTheEnd(player, 3000));
+    }
+    ASSERT_TRUE(reports.messages().isEmpty()) << reports.messages().join(u'\n').toStdString();
+
+    // 44.1 kHz, 16-bit stereo: the sound lies between the silence before Play
+    // and the silence after the end; its span is the track's length.
+    QFile file(output);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const auto *samples = reinterpret_cast<const qint16 *>(bytes.constData());
+    const qint64 frames = bytes.size() / 4;
+    qint64 first = -1;
+    qint64 last = -1;
+    for (qint64 i = 0; i < frames; ++i) {
+        if (samples[2 * i] != 0 || samples[2 * i + 1] != 0) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    ASSERT_GE(first, 0) << "no sound reached the device";
+    // Decoded gaplessly: the encoder's delay and padding would add 25 ms or more.
+    const qint64 spanMs = (last - first + 1) * 1000 / 44100;
+    EXPECT_NEAR(spanMs, 500, 5);
+}
+
+// ---- The test double's own promises ------------------------------------------
+
+TEST(FakeMediaPlayer, LogsEveryCallAndRaisesTheScriptedFailure)
+{
+    qint64 now = 0;
+    FakeMediaPlayer fake([&] { return now; });
+    fake.setLength(QStringLiteral("FULL\\01.mp3"), 1000);
+    fake.setOpenFailure(QStringLiteral("FULL\\02.mp3"), QStringLiteral("Device is busy"));
+
+    fake.FileName = QStringLiteral("FULL\\01.mp3");
+    fake.Open();
+    fake.Play();
+    EXPECT_EQ(fake.openFile(), QStringLiteral("FULL\\01.mp3"));
+    fake.FileName = QStringLiteral("FULL\\02.mp3");
+    EXPECT_EQ(errorOf([&] { fake.Open(); }), QStringLiteral("Device is busy"));
+    EXPECT_TRUE(fake.openFile().isEmpty());
+    EXPECT_THROW(fake.Pause(), Error);
+    EXPECT_EQ(fake.calls(),
+              QStringList({ QStringLiteral("Open FULL\\01.mp3"), QStringLiteral("Play"),
+                            QStringLiteral("Open FULL\\02.mp3"), QStringLiteral("Pause") }));
+}
+
+TEST(FakeMediaPlayer, RunsOnlyOnTheInjectedClock)
+{
+    qint64 now = 50000;
+    FakeMediaPlayer fake([&] { return now; });
+    fake.setLength(QStringLiteral("FULL\\01.mp3"), 600000);
+    fake.FileName = QStringLiteral("FULL\\01.mp3");
+    fake.Open();
+    fake.Play();
+    now += 300000;
+    EXPECT_EQ(fake.positionMs(), 300000);
+    fake.Pause();
+    now += 1000000;
+    fake.Play();
+    now += 299999;
+    EXPECT_EQ(fake.positionMs(), 599999);
+    EXPECT_EQ(fake.mode(), Mode::Playing);
+    now += 1;
+    EXPECT_EQ(fake.mode(), Mode::Stopped);
+    EXPECT_EQ(fake.positionMs(), 600000);
+}

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Rebuilds the small audio fixtures of the media player tests in
+# tests/fixtures/audio. The committed files are the reference; run this only
+# to change them, and keep them tiny (all of them well under 200 KB).
+# Needs sox and lame.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+out="$top/tests/fixtures/audio"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$out"
+
+# Sources: a steady tone, and a track whose first second is silent so that a
+# VBR encoder writes tiny frames first (a length guessed from the first frame's
+# bit rate is then far off).
+sox -R -n -r 44100 -c 1 -b 16 "$work/tone-2s.wav" synth 2.0 sine 440 vol 0.5
+sox -R -n -r 44100 -c 1 -b 16 "$work/tone-half-second.wav" synth 0.5 sine 660 vol 0.5
+sox -R -n -r 44100 -c 1 -b 16 "$work/silence.wav" trim 0 1.0
+sox -R -n -r 44100 -c 1 -b 16 "$work/noise.wav" synth 1.5 whitenoise vol 0.5
+sox -R "$work/silence.wav" "$work/noise.wav" "$work/quiet-start.wav"
+
+enc() { lame --quiet --noreplaygain "$@"; }
+# lame writes a Xing/Info frame with the LAME tag unless -t is given.
+enc -b 64 "$work/tone-2s.wav" "$out/cbr-with-info-header.mp3"
+enc -b 64 -t "$work/tone-2s.wav" "$out/cbr-without-info-header.mp3"
+enc -V 6 "$work/quiet-start.wav" "$out/vbr-with-xing-header.mp3"
+enc -V 6 -t "$work/quiet-start.wav" "$out/vbr-without-xing-header.mp3"
+enc -b 64 "$work/tone-half-second.wav" "$out/half-second.mp3"
+
+# A WAV that SDL_mixer plays by its extension: 1 s at 8 kHz, 16-bit mono.
+sox -R -n -r 8000 -c 1 -b 16 "$out/tone-8khz.wav" synth 1.0 sine 440 vol 0.5
+# The other formats SDL_mixer decodes, chosen by their extensions.
+sox -R "$out/tone-8khz.wav" "$out/tone-8khz.flac"
+sox -R "$out/tone-8khz.wav" -C 0 "$out/tone-8khz.ogg"
+# The same WAV data under an .mp3 name: the MP3 decoder must refuse it.
+cp "$out/tone-8khz.wav" "$out/wav-data-named.mp3"
+
+# Files that are no audio at all.
+: >"$out/empty.mp3"
+printf 'This file holds text, not MPEG audio frames.\n%.0s' $(seq 1 20) >"$out/text-named.mp3"
+cp "$out/text-named.mp3" "$out/text-named.wav"
+
+du -cb "$out"/* | tail -n 1
