@@ -1,6 +1,7 @@
 // Test entry point: one QApplication on the offscreen platform with a
 // 1024 x 768 screen, unless the environment asks for another platform.
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@ int main(int argc, char **argv)
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform.isEmpty() || platform == "offscreen") {
         // One file per test process: ctest runs many of them at once.
-        static QTemporaryFile file(QStringLiteral("sonavia-tests-screen-XXXXXX.json"));
+        static QTemporaryFile file(QDir::tempPath() + QStringLiteral("/sonavia-tests-screen-XXXXXX.json"));
         if (file.open()) {
             file.write(R"({"screens":[{"name":"s","x":0,"y":0,"width":1024,"height":768,"logicalDpi":96}]})");
             file.flush();
