@@ -453,7 +453,6 @@ private:
             ++m_pos;
         const qsizetype letters = m_pos - start;
 
-        bool hasParameter = false;
         bool negative = false;
         qint64 value = 0;
         if (m_pos + 1 < m_size && m_data[m_pos] == '-' && isDigit(m_data[m_pos + 1])) {
@@ -467,7 +466,7 @@ private:
             ++digits;
             ++m_pos;
         }
-        hasParameter = digits > 0;
+        const bool hasParameter = digits > 0;
         if (negative)
             value = -value;
         const int parameter = static_cast<int>(std::clamp<qint64>(value, INT32_MIN, INT32_MAX));

@@ -14,12 +14,15 @@ public:
     // underline, strike-through, hidden text, super- and subscript; font size
     // (\fs, in half-points; text without one keeps the document's own font
     // size); colour from the colour table; paragraphs and their alignment and
-    // indents; line breaks, tabs and the special characters; \'hh in the code
-    // page of the current font's character set, else of \ansicpg (1252 when the
-    // document names none); \uN with its \ucN fallback skipped. Font and colour
-    // tables are read; style sheets, document information, pictures, objects,
-    // headers, footers, footnotes and every destination marked \* are skipped.
-    // Font faces are not applied: the text keeps the document's own face.
+    // indents; line breaks, tabs and the special characters; \'hh and 8-bit
+    // text in the code page of the current font's character set (204 Cyrillic
+    // 1251, 0 Western 1252, 238, 161, 162, 186, 177, 178, 222, 128, 134, 136),
+    // or of \ansicpg for a font with no or the default character set (1252
+    // when the document names none); \uN with its \ucN fallback skipped, and
+    // surrogate pairs joined. Font and colour tables are read; style sheets,
+    // document information, pictures, objects, headers, footers, footnotes,
+    // field instructions and every destination marked \* are skipped. Font
+    // faces are not applied: the text keeps the document's own face.
     //
     // Limits that keep hostile input harmless (each is counted per document):
     static constexpr int maxGroupDepth = 1000; // deeper braces still nest, but are read as flat text
