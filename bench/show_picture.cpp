@@ -1,0 +1,282 @@
+// The cost of ShowPicture's picture work: the decode-once routine that makes
+// both views (panel and enlarged window) of a 6000 x 4000 photograph, against
+// one plain full-size decode of the same file, on a 1024 x 768 and a
+// 1920 x 1080 screen, for a baseline and a progressive file.
+//
+// Time is wall-clock per call. Memory is the peak of extra resident memory for
+// one call, measured in a forked child (its high-water mark starts at its
+// current size at the fork, so the delta is what the call itself touched:
+// libjpeg's buffers, the decoded pixels and the scaled views). It is reported
+// as the counter peak_MiB.
+//
+// Two more pairs show what the views cost when the window paints: drawing a
+// pre-scaled view 1:1, against drawing the decode stretched at paint time.
+//
+// The pictures are made at start in a temporary folder with libjpeg's own
+// compressor: a smooth scene with fine noise, so that the entropy decoding
+// costs about what it costs for a camera's picture.
+#include "platform/PictureLoader.h"
+#include "ui/PictureFit.h"
+#include "ui/PictureViews.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+struct Screen
+{
+    const char *name;
+    QSize screen;
+    QSize panel; // sPanel1 of the layout on that screen
+};
+
+const Screen kScreens[] = {
+    { "1024x768", { 1024, 768 }, { 507, 537 } },
+    { "1920x1080", { 1920, 1080 }, { 955, 755 } },
+};
+
+const char *const kKinds[] = { "baseline", "progressive" };
+
+void writeJpeg(const QString &path, bool progressive)
+{
+    FILE *file = fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file)
+        std::abort();
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = kWidth;
+    cinfo.image_height = kHeight;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo); // 4:2:0, as cameras write
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+
+    std::vector<unsigned char> row(size_t(kWidth) * 3);
+    quint32 noise = 2463534242u;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = int(cinfo.next_scanline);
+        for (int x = 0; x < kWidth; ++x) {
+            noise ^= noise << 13;
+            noise ^= noise >> 17;
+            noise ^= noise << 5;
+            const double scene
+                = 0.5 + 0.25 * std::sin(x / 190.0) * std::cos(y / 230.0) + 0.2 * std::sin((x + y) / 37.0);
+            const int grain = int(noise % 25) - 12;
+            const auto channel = [&](double shade) {
+                return static_cast<unsigned char>(qBound(0, int(255 * shade) + grain, 255));
+            };
+            row[size_t(x) * 3] = channel(scene);
+            row[size_t(x) * 3 + 1] = channel(0.8 * scene + 0.1 * std::sin(y / 90.0));
+            row[size_t(x) * 3 + 2] = channel(1.0 - scene);
+        }
+        JSAMPROW rows[] = { row.data() };
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    fclose(file);
+}
+
+// The tour folder with both pictures, made once; it is the current folder
+// from then on, since content names are resolved there.
+struct Pictures
+{
+    Pictures()
+    {
+        if (!dir.isValid())
+            std::abort();
+        for (const char *kind : kKinds)
+            writeJpeg(dir.filePath(name(kind)), QByteArray(kind) == "progressive");
+        QDir::setCurrent(dir.path());
+        for (const char *kind : kKinds) {
+            const qint64 bytes = QFileInfo(dir.filePath(name(kind))).size();
+            fprintf(stderr, "%s: %d x %d, %.1f MB\n", kind, kWidth, kHeight, double(bytes) / 1e6);
+        }
+    }
+    static QString name(const char *kind)
+    {
+        return QString::fromLatin1(kind) + QStringLiteral("-6000x4000.jpg");
+    }
+
+    QTemporaryDir dir;
+};
+
+const Pictures &pictures()
+{
+    static Pictures made;
+    return made;
+}
+
+// Peak extra resident memory of one call of `step`, in MiB, from a child process.
+double peakMiB(const std::function<void()> &step)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        rusage before {}, after {};
+        getrusage(RUSAGE_SELF, &before);
+        step();
+        getrusage(RUSAGE_SELF, &after);
+        const long kib = after.ru_maxrss - before.ru_maxrss;
+        (void)!write(pipeEnds[1], &kib, sizeof kib);
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    long kib = -1024;
+    if (read(pipeEnds[0], &kib, sizeof kib) != sizeof kib)
+        kib = -1024;
+    close(pipeEnds[0]);
+    waitpid(child, nullptr, 0);
+    return double(kib) / 1024.0;
+}
+
+// Measured before any benchmark runs: Qt's smooth scaling uses a thread pool,
+// and a child forked after the pool has threads would wait on them forever.
+std::map<std::string, double> &peaks()
+{
+    static std::map<std::string, double> measured;
+    return measured;
+}
+
+std::string fullKey(const char *kind)
+{
+    return std::string("full ") + kind;
+}
+
+std::string viewsKey(const char *kind, const Screen &screen)
+{
+    return std::string("views ") + kind + " " + screen.name;
+}
+
+void measurePeaks()
+{
+    pictures();
+    for (const char *kind : kKinds) {
+        const QString name = Pictures::name(kind);
+        peaks()[fullKey(kind)] = peakMiB([&] { PictureLoader::load(name); });
+        for (const Screen &screen : kScreens)
+            peaks()[viewsKey(kind, screen)]
+                = peakMiB([&] { PictureViews::load(name, screen.panel, screen.screen); });
+    }
+}
+
+void FullDecode(benchmark::State &state, const char *kind)
+{
+    const QString name = Pictures::name(kind);
+    pictures();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PictureLoader::load(name));
+    state.counters["peak_MiB"] = peaks()[fullKey(kind)];
+}
+
+void ShowPictureViews(benchmark::State &state, const char *kind, const Screen &screen)
+{
+    const QString name = Pictures::name(kind);
+    pictures();
+    QSize decoded;
+    for (auto _ : state) {
+        const PictureViews views = PictureViews::load(name, screen.panel, screen.screen);
+        decoded = views.decodedSize;
+        benchmark::DoNotOptimize(views.panelImage.constBits());
+    }
+    state.counters["peak_MiB"] = peaks()[viewsKey(kind, screen)];
+    state.counters["decoded_w"] = decoded.width();
+    state.counters["decoded_h"] = decoded.height();
+}
+
+// One paint of the enlarged window from its pre-scaled view.
+void DrawPrescaled(benchmark::State &state, const Screen &screen)
+{
+    pictures();
+    const PictureViews views = PictureViews::load(Pictures::name("baseline"), screen.panel, screen.screen);
+    QImage target(views.screen.rect.size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&target);
+        painter.drawImage(QPoint(0, 0), views.screenImage);
+    }
+}
+
+// The same paint with the decode stretched by the painter, as an image control
+// with stretch on would do on every paint.
+void DrawStretched(benchmark::State &state, const Screen &screen)
+{
+    pictures();
+    const QString name = Pictures::name("baseline");
+    const PictureViews views = PictureViews::load(name, screen.panel, screen.screen);
+    const QSize wish = views.decodedSize;
+    const QImage decoded = PictureLoader::load(name, [&](QSize) { return wish; }).image;
+    QImage target(views.screen.rect.size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&target);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(QPoint(0, 0), target.size()), decoded);
+    }
+}
+
+void registerAll()
+{
+    for (const char *kind : kKinds) {
+        benchmark::RegisterBenchmark((std::string("FullDecode/") + kind).c_str(), FullDecode, kind)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(2.0);
+        for (const Screen &screen : kScreens) {
+            benchmark::RegisterBenchmark(
+                (std::string("ShowPictureViews/") + kind + "/" + screen.name).c_str(), ShowPictureViews, kind,
+                screen)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(2.0);
+        }
+    }
+    for (const Screen &screen : kScreens) {
+        benchmark::RegisterBenchmark((std::string("DrawPrescaled/") + screen.name).c_str(), DrawPrescaled,
+                                     screen)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("DrawStretched/") + screen.name).c_str(), DrawStretched,
+                                     screen)
+            ->Unit(benchmark::kMicrosecond);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    measurePeaks();
+    registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
