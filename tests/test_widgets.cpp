@@ -174,11 +174,25 @@ TEST(ListBox, ClicksComeFromTheVisitorOnlyNeverFromCode)
     QTest::keyClick(&list, Qt::Key_Down);
     EXPECT_EQ(clicks.count(), 2);
 
+    // Typing picks the row its letters begin, within the auto-complete delay
+    // of the key before: "1" then "3" looks for "13", which no row begins.
+    QTest::keyClick(&list, Qt::Key_1);
+    EXPECT_EQ(list.itemIndex(), 0);
+    EXPECT_EQ(clicks.count(), 3);
+    QTest::keyClick(&list, Qt::Key_3);
+    EXPECT_EQ(list.itemIndex(), 0);
+    EXPECT_EQ(clicks.count(), 3);
+    // Once the delay has passed a key starts a new search.
+    list.setAutoCompleteDelay(-1);
+    QTest::keyClick(&list, Qt::Key_3);
+    EXPECT_EQ(list.itemIndex(), 2);
+    EXPECT_EQ(clicks.count(), 4);
+
     // A double click: the first press selects and clicks, then the double click.
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, second);
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, second);
     EXPECT_EQ(list.itemIndex(), 1);
-    EXPECT_EQ(clicks.count(), 3);
+    EXPECT_EQ(clicks.count(), 5);
     EXPECT_EQ(doubleClicks.count(), 1);
 }
 

@@ -70,3 +70,19 @@ void ListBox::keyPressEvent(QKeyEvent *event)
     if (currentRow() != before)
         emit userClicked();
 }
+
+void ListBox::keyboardSearch(const QString &search)
+{
+    if (search.isEmpty())
+        return;
+    if (!m_sinceTyped.isValid() || m_sinceTyped.elapsed() > m_autoCompleteDelayMs)
+        m_typed.clear();
+    m_sinceTyped.start();
+    m_typed += search;
+    for (int row = 0; row < count(); ++row) {
+        if (item(row)->text().startsWith(m_typed, Qt::CaseInsensitive)) {
+            setCurrentRow(row);
+            return;
+        }
+    }
+}

@@ -201,6 +201,7 @@ void TForm1::createControls()
     spisokeksk->setGeometry(330, 40, 140, 108);
     spisokeksk->setFont(Appearance::font(-16));
     spisokeksk->setItemHeight(20);
+    spisokeksk->setAutoCompleteDelay(500);
     Skin::setSection(spisokeksk, QStringLiteral("PANEL"));
     prosmotr
         = makeButton(text(u"Воспроизвести"), QStringLiteral("prosmotr"), QRect(30, 40, 283, 41), sPanel3);
