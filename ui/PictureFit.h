@@ -28,7 +28,9 @@ struct FitResult
 // The cover rule of the layout: like PanelFit except that a picture whose width
 // fits and whose height does not is height-bound whatever its shape. Returns
 // the `picture` control's geometry in the panel; `*stretch` (when given)
-// receives whether the picture is drawn scaled.
+// receives whether the picture is drawn scaled. The cover is best decoded at
+// the size it is drawn:
+//     PictureLoader::load(name, [&](QSize n) { return CoverFit(n, panel, nullptr).size(); })
 QRect CoverFit(QSize natural, QSize panel, bool *stretch);
 
 // ShowPicture's fit into the picture panel: a picture too large on either side

@@ -24,10 +24,10 @@ struct PictureViews
 {
     // W x H, the picture's natural size from its file's header.
     QSize natural;
-    // ShowPicture steps 2-3: `picture` in the panel (fits, geometry, stretch).
+    // `picture` in the panel: whether it fits, its geometry, its stretch.
     FitResult panel;
-    // Steps 5-6: the enlarged window's geometry on the screen; `fullpicture`
-    // lies at (0, 0) in it with the same size.
+    // The enlarged window's geometry on the screen; `fullpicture` lies at
+    // (0, 0) in it with the same size.
     FitResult screen;
     // The picture at exactly panel.rect.size() and screen.rect.size(): the
     // natural picture where it fits, else smoothly scaled (the stretch is done
