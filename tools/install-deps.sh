@@ -8,8 +8,12 @@ packages=(
   qt6-base-dev libgl-dev
   libjpeg62-turbo-dev libsdl2-mixer-dev libmpg123-dev
   libgtest-dev libbenchmark-dev
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-liberation2
 )
+if [ "${1:-}" = "--screenshot" ]; then
+  # tools/screenshot.sh runs the player under a virtual X server.
+  packages+=(xvfb xauth imagemagick)
+fi
 if [ "${1:-}" = "--test" ]; then
   # The sanitizer and fuzzer builds use clang and its runtime libraries.
   packages+=(clang libclang-rt-14-dev desktop-file-utils appstream)

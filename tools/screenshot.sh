@@ -17,6 +17,7 @@ tour=${SONAVIA_TOUR:-$top/examples/demo-tour}
 build=${SONAVIA_BUILD:-$top/build}
 wait_seconds=${SONAVIA_SCREENSHOT_WAIT:-4}
 
+bash "$top/tools/install-deps.sh" --screenshot
 if [ ! -f "$tour/config.txt" ]; then
   echo "No tour at $tour (config.txt missing)" >&2
   exit 1
