@@ -53,7 +53,7 @@ QPoint centred(QSize size, QSize area)
     return QPoint(area.width() / 2 - size.width() / 2, area.height() / 2 - size.height() / 2);
 }
 
-// Steps 2-3 of ShowPicture against `area`, the picture centred in it.
+// ShowPicture's rule against `area`: natural when it fits, else by the longer side; centred.
 FitResult longerSideFit(QSize natural, QSize area)
 {
     natural = nonNegative(natural);
