@@ -326,21 +326,22 @@ TEST_F(StartUp, CoverIsFittedByTheCoverRule)
 
 TEST_F(StartUp, MissingContentFileIsReportedAndSkipsTheStepsAfterIt)
 {
-    // Each file is loaded at its step; what comes after it keeps the window's
-    // stored settings: the captions and the stop list are never set.
+    // Each file is loaded where the layout needs it; whatever comes after it
+    // keeps the window's stored settings. In every case the map, the media
+    // controls and exit are not placed, and the captions and the stop list
+    // are not set.
     const struct
     {
         const char *file;
         const char *message;
         bool laidOut; // the window covers the screen
-        bool memoPlaced; // step 8, after the cover
-        bool listPlaced; // step 10, after the logo
-        bool mediaPlaced; // steps 17 to 25, after the map
+        bool memoPlaced; // placed after the cover
+        bool listPlaced; // placed after the logo
     } cases[] = {
-        { "config.txt", "Cannot open file config.txt.", false, false, false, false },
-        { "Images/oblozhka.jpg", "Cannot open file Images\\oblozhka.jpg.", true, false, false, false },
-        { "logoImage.bmp", "Cannot open file logoImage.bmp.", true, true, false, false },
-        { "karta.jpg", "Cannot open file karta.jpg.", true, true, true, false },
+        { "config.txt", "Cannot open file config.txt.", false, false, false },
+        { "Images/oblozhka.jpg", "Cannot open file Images\\oblozhka.jpg.", true, false, false },
+        { "logoImage.bmp", "Cannot open file logoImage.bmp.", true, true, false },
+        { "karta.jpg", "Cannot open file karta.jpg.", true, true, true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
@@ -374,7 +375,7 @@ TEST_F(StartUp, MissingContentFileIsReportedAndSkipsTheStepsAfterIt)
             SCOPED_TRACE(control.widget->objectName().toStdString());
             EXPECT_NE(describe(control.widget->geometry()), describe(control.laidOut));
         }
-        // stop is disabled only by the layout's step after the map.
+        // stop is disabled only once the map has been loaded.
         EXPECT_TRUE(f.stop->isEnabled());
         EXPECT_TRUE(f.soprtext->caption().isEmpty());
         EXPECT_TRUE(f.soprpicture->caption().isEmpty());

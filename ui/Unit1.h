@@ -123,8 +123,8 @@ protected:
 private:
     void createControls();
     void connectHandlers();
-    // FormCreate's layout (its step 3) and the centring of the captions once
-    // their texts are set (the end of its step 4).
+    // FormCreate's layout for the screen, with the cover, logo and map loaded
+    // on the way, and the centring of the captions once their texts are set.
     void layOutForScreen();
     void centreCaptions();
 
