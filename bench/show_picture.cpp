@@ -9,6 +9,7 @@
 // libjpeg's buffers, the decoded pixels and the scaled views). It is reported
 // as the counter peak_MiB.
 //
+// ViewsOverFullDecode runs the two alternately and reports their ratio.
 // Two more pairs show what the views cost when the window paints: drawing a
 // pre-scaled view 1:1, against drawing the decode stretched at paint time.
 //
@@ -20,6 +21,7 @@
 #include "ui/PictureViews.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -241,6 +243,26 @@ void DrawStretched(benchmark::State &state, const Screen &screen)
     }
 }
 
+// Both, alternately in one loop, so that the ratio of their times holds even
+// while other work on the machine slows one run more than another. The time
+// reported is that of the pair; the counter ratio is views / full decode.
+void ViewsOverFullDecode(benchmark::State &state, const char *kind, const Screen &screen)
+{
+    const QString name = Pictures::name(kind);
+    pictures();
+    qint64 viewsNs = 0, fullNs = 0;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        clock.start();
+        benchmark::DoNotOptimize(PictureViews::load(name, screen.panel, screen.screen));
+        viewsNs += clock.nsecsElapsed();
+        clock.start();
+        benchmark::DoNotOptimize(PictureLoader::load(name));
+        fullNs += clock.nsecsElapsed();
+    }
+    state.counters["ratio"] = fullNs > 0 ? double(viewsNs) / double(fullNs) : 0.0;
+}
+
 void registerAll()
 {
     for (const char *kind : kKinds) {
@@ -255,6 +277,16 @@ void registerAll()
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->MinTime(2.0);
+        }
+    }
+    for (const char *kind : kKinds) {
+        for (const Screen &screen : kScreens) {
+            benchmark::RegisterBenchmark(
+                (std::string("ViewsOverFullDecode/") + kind + "/" + screen.name).c_str(), ViewsOverFullDecode,
+                kind, screen)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(4.0);
         }
     }
     for (const Screen &screen : kScreens) {
