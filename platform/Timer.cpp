@@ -48,11 +48,11 @@ void Timer::suspend()
     stopCountdown();
 }
 
-void Timer::resume()
+void Timer::resume(qint64 advanceMs)
 {
     if (!m_suspended)
         return;
-    const qint64 keptMs = m_keptMs;
+    const qint64 keptMs = m_keptMs < 0 ? -1 : std::max<qint64>(0, m_keptMs - advanceMs);
     m_suspended = false;
     m_keptMs = -1;
     m_enabled = true;

@@ -19,10 +19,13 @@
 //   keeps running.
 // - suspend() switches a running timer off keeping the time left of its
 //   countdown; resume() switches it on again with that time left, then the
-//   normal interval. Enabled reads false while suspended. Both do nothing to a
-//   timer that is not enabled or not suspended respectively. A change of
+//   normal interval. Enabled reads false while suspended. Both do nothing to
+//   a timer that is not enabled or not suspended respectively. A change of
 //   Interval while suspended makes the kept time the full new interval;
 //   setting Enabled (to either value) while suspended forgets the kept time.
+// - resume(advanceMs) takes `advanceMs` off the time left (a negative value
+//   adds to it; never below 0, so an overdue tick comes at once), for a caller
+//   that lines several timers up with another clock.
 // A timer must not be destroyed from its own tick.
 #pragma once
 
@@ -45,7 +48,7 @@ public:
     void setEnabled(bool enabled);
 
     void suspend();
-    void resume();
+    void resume(qint64 advanceMs = 0);
     bool suspended() const { return m_suspended; }
 
     // Milliseconds until the next tick; while suspended, the time kept; -1

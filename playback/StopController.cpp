@@ -6,6 +6,7 @@
 #include "platform/StrToInt.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -23,6 +24,11 @@ const QString &Entry(const QStringList &list, qint32 index)
         throw Error::listIndexOutOfBounds(index);
     return list[index];
 }
+
+// The audio device's buffering moves the sound against the presentation by
+// about a buffer at a pause; a bigger difference means the player's position
+// is no timing reference, and the presentation keeps its own clock.
+constexpr qint64 kMaxAudioLeadMs = 250;
 
 // Starts a full countdown of `intervalMs` now, even when the timer already
 // runs with that interval: a start must not inherit the previous countdown.
@@ -134,15 +140,30 @@ void StopController::resume()
     m_paused = false;
     // A stop started while `paused` stayed set is already playing; its
     // timers run, and resuming them leaves them as they are.
+    const qint64 leadMs = audioLeadMs();
     const MediaPlayer::Mode mode = m_player.mode();
     if (mode == MediaPlayer::Mode::Paused || mode == MediaPlayer::Mode::Stopped)
         m_player.Play();
-    m_timerforlines.resume();
-    m_timerforpicture.resume();
-    m_timerforprogress.resume();
-    m_timerForEnd.resume();
+    m_timerforlines.resume(leadMs);
+    m_timerforpicture.resume(leadMs);
+    m_timerforprogress.resume(leadMs);
+    m_timerForEnd.resume(leadMs);
     m_screen.setProsmotrEnabled(false);
     m_screen.setStopEnabled(true);
+}
+
+qint64 StopController::audioLeadMs() const
+{
+    // Only the paused track the suspended countdowns were armed for.
+    if (m_player.mode() != MediaPlayer::Mode::Paused || !m_timerForEnd.suspended()
+        || qint64(m_timerForEnd.Interval()) != m_player.Length())
+        return 0;
+    const qint64 keptMs = m_timerForEnd.remainingMs();
+    if (keptMs < 0)
+        return 0;
+    const qint64 presentationMs = qint64(m_timerForEnd.Interval()) - keptMs;
+    const qint64 leadMs = m_player.positionMs() - presentationMs;
+    return std::abs(leadMs) <= kMaxAudioLeadMs ? leadMs : 0;
 }
 
 void StopController::playClick()

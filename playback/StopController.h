@@ -8,7 +8,10 @@
 // - a pause suspends the end-of-track countdown with the other three, and a
 //   resume goes on with every countdown's time left, so the presentation
 //   stays in step with the audio through any number of pauses and a paused
-//   stop never advances by itself;
+//   stop never advances by itself. The time left is lined up with where the
+//   audio stands at the resume: the sound already handed to the device plays
+//   out after a pause and a restart waits for the device's next buffer, which
+//   would otherwise part the two a little further with every pause;
 // - a start re-arms all four countdowns in full, also when a stop is restarted
 //   with the same track length;
 // - stop while paused, or with no track open, does nothing;
@@ -72,6 +75,9 @@ public:
 
 private:
     void resume();
+    // How far the paused audio stands ahead of the paused presentation
+    // (negative: behind); 0 when that cannot be told.
+    qint64 audioLeadMs() const;
     // The time of slide `index` of `stop` in milliseconds from the start of the
     // track; records its minutes and seconds texts first.
     qint32 readSlideTime(const ekskursija &stop, qint32 index);

@@ -28,6 +28,10 @@ public:
     explicit ClockedPlayer(const Clock &clock) : m_clock(clock) { }
 
     std::map<QString, qint32> lengths; // the files that open, by built name
+    // A device's buffering: the sound already handed over plays on for this
+    // long after Pause, and each Play is heard only this much later.
+    qint64 playOutMs = 0;
+    qint64 startDelayMs = 0;
     QStringList calls;
     // Where the track stood each time Open closed it.
     std::vector<qint64> closedAtMs;
@@ -60,7 +64,7 @@ public:
         case Mode::NotOpen:
             throw Error(QStringLiteral("No track is open"));
         case Mode::Playing:
-            m_positionMs = positionMs();
+            m_positionMs = std::min<qint64>(m_lengthMs, positionMs() + playOutMs);
             m_mode = Mode::Paused;
             break;
         case Mode::Paused:
@@ -83,7 +87,7 @@ public:
     qint64 positionMs() const override
     {
         if (m_mode == Mode::Playing)
-            return std::min<qint64>(m_lengthMs, m_clock.nowMs() - m_startMs);
+            return std::min<qint64>(m_lengthMs, std::max(m_positionMs, m_clock.nowMs() - m_startMs));
         return m_positionMs;
     }
 
@@ -95,7 +99,7 @@ private:
             return;
         if (positionMs() >= m_lengthMs)
             m_positionMs = 0;
-        m_startMs = m_clock.nowMs() - m_positionMs;
+        m_startMs = m_clock.nowMs() - m_positionMs + startDelayMs;
         m_mode = Mode::Playing;
     }
 
@@ -859,21 +863,29 @@ TEST(StopController, PauseExampleNextSlideComesWithTheTimeLeftOfItsGap)
 TEST(StopController, PresentationStaysInStepWithTheAudioThroughPauses)
 {
     // Pauses as (clock time of the press, length); a negative length presses
-    // stop a second time midway.
+    // stop a second time midway. On a buffered device every event may come
+    // up to its start delay early against the audio, never more.
     struct Case
     {
         const char *name;
         std::vector<std::pair<qint64, qint64>> pauses;
+        qint64 playOutMs;
+        qint64 startDelayMs;
     };
+    const std::vector<std::pair<qint64, qint64>> manyShortPauses { { 1500, 700 },   { 4000, 1 },
+                                                                   { 9999, 2 },     { 20000, 333 },
+                                                                   { 30000, 5000 }, { 50000, 20 } };
     const Case cases[] = {
-        { "no pause", {} },
-        { "one pause in a gap", { { 12000, 45000 } } },
-        { "a pause at the moment of a slide", { { 7000, 3000 } } },
-        { "a pause at the start", { { 0, 10000 } } },
-        { "many short pauses",
-          { { 1500, 700 }, { 4000, 1 }, { 9999, 2 }, { 20000, 333 }, { 30000, 5000 }, { 50000, 20 } } },
-        { "stop pressed twice in a pause", { { 25000, -8000 } } },
-        { "a pause just before the end", { { 59999, 60000 } } },
+        { "no pause", {}, 0, 0 },
+        { "one pause in a gap", { { 12000, 45000 } }, 0, 0 },
+        { "a pause at the moment of a slide", { { 7000, 3000 } }, 0, 0 },
+        { "a pause at the start", { { 0, 10000 } }, 0, 0 },
+        { "many short pauses", manyShortPauses, 0, 0 },
+        { "stop pressed twice in a pause", { { 25000, -8000 } }, 0, 0 },
+        { "a pause just before the end", { { 59999, 60000 } }, 0, 0 },
+        { "buffered device, many short pauses", manyShortPauses, 15, 5 },
+        { "buffered device, a buffer each way", manyShortPauses, 23, 23 },
+        { "buffered device, a pause at the start", { { 0, 10000 } }, 23, 10 },
     };
     const QStringList times { QStringLiteral("00:07"), QStringLiteral("00:19"), QStringLiteral("00:19"),
                               QStringLiteral("00:33"), QStringLiteral("00:59") };
@@ -881,6 +893,8 @@ TEST(StopController, PresentationStaysInStepWithTheAudioThroughPauses)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig({ { 60000, 12, times }, { 30000, 3, kNoSlides } });
+        rig.player.playOutMs = c.playOutMs;
+        rig.player.startDelayMs = c.startDelayMs;
         rig.play();
         for (const auto &[atMs, forMs] : c.pauses) {
             rig.wait(atMs - rig.clock.nowMs());
@@ -897,27 +911,49 @@ TEST(StopController, PresentationStaysInStepWithTheAudioThroughPauses)
         }
         rig.wait(200000);
 
-        std::vector<qint64> slidesAt;
+        // How far the audio stands past where an event is due.
+        const auto expectInStep = [&c](qint64 audioMs, qint64 dueMs, const QString &what) {
+            EXPECT_LE(audioMs, dueMs) << what.toStdString();
+            EXPECT_GE(audioMs, dueMs - c.startDelayMs) << what.toStdString();
+        };
+        size_t slide = 0;
         qint32 scrolls = 0;
         for (const RecordingScreen::Event &e : rig.screen.events) {
             if (e.track != QStringLiteral("FULL\\01.mp3"))
                 continue;
             if (e.what.startsWith(QStringLiteral("picture Images\\slide"))) {
-                slidesAt.push_back(e.audioMs);
+                ASSERT_LT(slide, slideAudioMs.size());
+                expectInStep(e.audioMs, slideAudioMs[slide++], e.what);
             } else if (e.what == QStringLiteral("scroll")) {
                 ++scrolls;
-                EXPECT_EQ(e.audioMs, scrolls * 5000);
+                expectInStep(e.audioMs, scrolls * 5000, e.what);
             } else if (e.what.startsWith(QStringLiteral("progress "))) {
-                EXPECT_EQ(e.audioMs, e.what.mid(9).toLongLong() * 600) << e.what.toStdString();
+                expectInStep(e.audioMs, e.what.mid(9).toLongLong() * 600, e.what);
             }
         }
-        EXPECT_EQ(slidesAt, slideAudioMs);
+        EXPECT_EQ(slide, slideAudioMs.size());
         EXPECT_EQ(scrolls, 12);
         // The first track ran to its end before the second began.
-        EXPECT_EQ(rig.player.closedAtMs, (std::vector<qint64> { 60000 }));
+        ASSERT_EQ(rig.player.closedAtMs.size(), 1u);
+        expectInStep(rig.player.closedAtMs[0], 60000, QStringLiteral("end of the first track"));
         EXPECT_EQ(rig.controller.currentStop(), 1);
         EXPECT_EQ(rig.player.mode(), Mode::Stopped);
         EXPECT_FALSE(rig.controller.timerForEnd().Enabled());
         EXPECT_TRUE(rig.report.messages().isEmpty());
     }
+}
+
+TEST(StopController, ResumeTrustsItsOwnClockWhenTheAudioPositionIsFarOff)
+{
+    Rig rig({ { 600000, 10, { QStringLiteral("00:10"), QStringLiteral("00:25") } } });
+    // A position that leaps a second at a pause is no timing reference.
+    rig.player.playOutMs = 1000;
+    rig.play();
+    rig.wait(15000);
+    rig.stop();
+    rig.wait(30000);
+    rig.play();
+    rig.wait(10000);
+    ASSERT_EQ(rig.screen.slides().size(), 2u);
+    EXPECT_EQ(rig.screen.slides()[1].first, 55000);
 }

@@ -172,6 +172,36 @@ TEST(Timer, FollowsTheContract)
               r.clock.advance(1700);
           },
           { 1000, 7000, 8000 } },
+        { "resume ahead takes time off what was left",
+          [](TimerRig &r) {
+              r.timer.setEnabled(true);
+              r.clock.advance(400);
+              r.timer.suspend();
+              r.clock.advance(1000);
+              r.timer.resume(150);
+              r.clock.advance(1500);
+          },
+          { 1850, 2850 } },
+        { "resume behind adds to what was left",
+          [](TimerRig &r) {
+              r.timer.setEnabled(true);
+              r.clock.advance(400);
+              r.timer.suspend();
+              r.clock.advance(1000);
+              r.timer.resume(-100);
+              r.clock.advance(1500);
+          },
+          { 2100 } },
+        { "resume ahead by more than was left ticks at once",
+          [](TimerRig &r) {
+              r.timer.setEnabled(true);
+              r.clock.advance(400);
+              r.timer.suspend();
+              r.clock.advance(1000);
+              r.timer.resume(800);
+              r.clock.advance(1500);
+          },
+          { 1400, 2400 } },
         { "suspending twice keeps the first time left",
           [](TimerRig &r) {
               r.timer.setEnabled(true);
