@@ -536,6 +536,21 @@ TEST(StopController, StateTransitions)
           },
           { true, 2, 2, Mode::Playing, true, true, true, true, false, true },
           nullptr },
+        { "stop pauses a stop started while paused stayed set",
+          [](Rig &r) {
+              r.play();
+              r.stop();
+              r.select(1);
+              r.play();
+              r.wait(2000);
+              r.stop();
+              r.wait(200000);
+          },
+          { true, 1, 1, Mode::Paused, false, false, false, false, true, false },
+          [](Rig &r) {
+              EXPECT_EQ(r.player.positionMs(), 2000);
+              EXPECT_EQ(r.controller.timerForEnd().remainingMs(), 88000);
+          } },
         { "a click in the list only enables the hidden play button",
           [](Rig &r) {
               r.play();
