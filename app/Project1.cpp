@@ -24,8 +24,11 @@ int main(int, char **argv)
     // windows are destroyed in the reverse order of their creation.
     ErrorReport::guard([&] {
         auto form1 = std::make_unique<TForm1>();
-        auto form2 = std::make_unique<TForm2>();
-        auto form3 = std::make_unique<TForm3>();
+        // The information windows belong to the main window, as a secondary
+        // window does: a window manager that lifts a full-screen window with
+        // the focus above every stay-on-top window still keeps them above it.
+        auto form2 = std::make_unique<TForm2>(form1.get());
+        auto form3 = std::make_unique<TForm3>(form1.get());
         auto form4 = std::make_unique<TForm4>();
         form1->show();
         application.exec();
