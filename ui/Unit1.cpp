@@ -17,11 +17,13 @@
 #include "ui/ListBox.h"
 #include "ui/Panel.h"
 #include "ui/PictureFit.h"
+#include "ui/PictureViews.h"
 #include "ui/RichTextView.h"
 #include "ui/SpeedButton.h"
 #include "ui/TypedCharacter.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
+#include "ui/Unit4.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -412,9 +414,33 @@ void TForm1::centreCaptions()
     soprpicture->move(Layout::caption(sPanel1->width(), soprpicture->width()));
 }
 
-void TForm1::ShowPicture(const QString &)
+void TForm1::ShowPicture(const QString &builtName)
 {
-    // The picture display: fits the file into sPanel1 and Form4.
+    // One decode serves the panel and the enlarged window. It raises before
+    // anything here changes, so a picture that cannot be loaded leaves both
+    // windows showing what they showed.
+    const PictureViews views = PictureViews::load(builtName, sPanel1->size(), screenSize());
+
+    if (views.panel.fits) {
+        // A picture the panel can show as it is closes the enlarged view.
+        zoom->setEnabled(false);
+        dezoom->setEnabled(false);
+        if (Form4)
+            Form4->hide();
+        fullPictureShown = false;
+    } else {
+        zoom->setEnabled(true);
+    }
+    picture->setPicture(views.panelImage, views.natural);
+    picture->setGeometry(views.panel.rect);
+    picture->setStretch(views.panel.stretch);
+    // While the visitor has the enlarged view, a large picture is seen there only.
+    picture->setVisible(views.panel.fits || !fullPictureShown);
+
+    // Kept ready whether or not the enlarged view is open; an open one
+    // changes to the new picture.
+    if (Form4)
+        Form4->holdPicture(views.screenImage, views.natural, views.screen);
 }
 
 void TForm1::sButton1Click(QObject *)
@@ -506,12 +532,25 @@ void TForm1::timerforprogressTimer(Timer *)
 
 void TForm1::zoomClick(QObject *)
 {
-    // The picture display: opens the enlarged view.
+    if (Form4)
+        Form4->showOnTop();
+    picture->hide();
+    fullPictureShown = true;
+    zoom->setEnabled(false);
+    dezoom->setEnabled(true);
 }
 
-void TForm1::FormKeyPress(QObject *, QChar &)
+void TForm1::FormKeyPress(QObject *, QChar &Key)
 {
-    // Esc: closes the enlarged view, then leaves the map.
+    // Esc puts an open enlarged view aside: the panel shows its picture again,
+    // but fullPictureShown stays set, so leaving the map reopens the view.
+    if (Key == QChar(kEscapeCharacter) && Form4 && Form4->isVisible()) {
+        Form4->hide();
+        picture->show();
+        dezoom->setEnabled(false);
+    }
+
+    // ---- The map's half follows: Esc, on the same key, leaves the map. ----
 }
 
 void TForm1::nexttracClick(QObject *)
@@ -536,7 +575,12 @@ void TForm1::backClick(QObject *)
 
 void TForm1::dezoomClick(QObject *)
 {
-    // The picture display: closes the enlarged view.
+    if (Form4)
+        Form4->hide();
+    picture->show();
+    fullPictureShown = false;
+    zoom->setEnabled(true);
+    dezoom->setEnabled(false);
 }
 
 void TForm1::keyPressEvent(QKeyEvent *event)

@@ -116,6 +116,10 @@ public:
     // ready; raises the picture loader's errors.
     void ShowPicture(const QString &builtName);
 
+    // Whether the visitor has asked for the enlarged view; while so, a picture
+    // too large for the panel is seen only in the enlarged window.
+    bool isFullPictureShown() const { return fullPictureShown; }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -134,8 +138,10 @@ private:
     std::unique_ptr<MediaPlayer> m_mediaplayer;
     std::vector<std::unique_ptr<Timer>> m_timers;
     std::unique_ptr<Form1Screen> m_screen;
-    // Set only while the visitor has the enlarged picture open.
+    // Set only by zoomClick; the enlarged window's own closing handlers
+    // clear it, hence the friend.
     bool fullPictureShown = false;
+    friend class TForm4;
 };
 
 extern TForm1 *Form1;

@@ -3,13 +3,17 @@
 #include "platform/ErrorReport.h"
 #include "ui/Appearance.h"
 #include "ui/ImageView.h"
+#include "ui/PictureFit.h"
+#include "ui/SpeedButton.h"
 #include "ui/TypedCharacter.h"
+#include "ui/Unit1.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 
 TForm4 *Form4 = nullptr;
 
@@ -18,7 +22,10 @@ namespace {
 constexpr QSize kStoredClientSize(115, 105);
 } // namespace
 
-TForm4::TForm4(QWidget *parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+// A tool window of the program: window managers keep it above the program's
+// other windows, the full-screen main window included, and list it in no
+// task bar.
+TForm4::TForm4(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
 {
     Form4 = this;
     setObjectName(QStringLiteral("Form4"));
@@ -50,6 +57,35 @@ TForm4::~TForm4()
         Form4 = nullptr;
 }
 
+void TForm4::holdPicture(const QImage &image, QSize natural, const FitResult &fit)
+{
+    fullpicture->setPicture(image, natural);
+    fullpicture->setStretch(fit.stretch);
+    fullpicture->setGeometry(QRect(QPoint(0, 0), fit.rect.size()));
+    setGeometry(fit.rect);
+}
+
+void TForm4::showOnTop()
+{
+    // Changing a window's flags re-creates it hidden, so only the first
+    // opening sets the flag.
+    if (!windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Owned by the main window, as a secondary window is: a window manager
+    // then keeps it above the full-screen main window also while the visitor
+    // clicks in the main window.
+    if (Form1 && Form1->windowHandle()) {
+        if (!windowHandle())
+            create();
+        windowHandle()->setTransientParent(Form1->windowHandle());
+    }
+    // A window being shown appears on top; one already shown is brought up.
+    if (isVisible())
+        raise();
+    show();
+    activateWindow();
+}
+
 void TForm4::FormCreate(QObject *)
 {
     hide();
@@ -58,22 +94,41 @@ void TForm4::FormCreate(QObject *)
 
 void TForm4::FormClose(QObject *, TCloseAction &)
 {
-    // The enlarged view's state is cleared here with the picture display.
+    // The default action hides the window; the panel keeps what it shows.
+    if (Form1)
+        Form1->fullPictureShown = false;
 }
 
 void TForm4::FormClick(QObject *)
 {
-    // Closes the enlarged view; built with the picture display.
+    hide();
+    if (!Form1)
+        return;
+    Form1->picture->show();
+    Form1->fullPictureShown = false;
+    Form1->dezoom->setEnabled(false);
 }
 
-void TForm4::FormKeyPress(QObject *, QChar &)
+void TForm4::FormKeyPress(QObject *, QChar &Key)
 {
-    // Esc closes the enlarged view; built with the picture display.
+    if (Key != QChar(kEscapeCharacter))
+        return;
+    hide();
+    if (!Form1)
+        return;
+    Form1->picture->show();
+    Form1->fullPictureShown = false;
 }
 
 void TForm4::fullpictureClick(QObject *)
 {
-    // Closes the enlarged view; built with the picture display.
+    hide();
+    if (!Form1)
+        return;
+    Form1->picture->show();
+    Form1->fullPictureShown = false;
+    Form1->zoom->setEnabled(true);
+    Form1->dezoom->setEnabled(false);
 }
 
 void TForm4::closeEvent(QCloseEvent *event)
@@ -93,6 +148,16 @@ void TForm4::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         ErrorReport::guard([this] { FormClick(this); });
     QWidget::mouseReleaseEvent(event);
+}
+
+void TForm4::hideEvent(QHideEvent *event)
+{
+    // The keyboard goes back to the main window when the active enlarged view
+    // closes, as it goes back to a secondary window's owner.
+    const bool active = windowHandle() && QGuiApplication::focusWindow() == windowHandle();
+    if (active && Form1 && Form1->isVisible())
+        Form1->activateWindow();
+    QWidget::hideEvent(event);
 }
 
 void TForm4::keyPressEvent(QKeyEvent *event)

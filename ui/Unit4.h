@@ -1,12 +1,15 @@
 // The enlarged-picture window: a borderless window that shows one picture
 // centred on the screen, sized to the picture, above the main window. It is
-// created hidden and only ever shown and hidden.
+// created hidden and only ever shown and hidden. Its closing handlers return
+// the main window's picture panel to its own picture.
 #pragma once
 
 #include <QChar>
 #include <QWidget>
 
 class ImageView;
+class QImage;
+struct FitResult;
 
 // What a window does when it is closed; a secondary window hides.
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
@@ -23,6 +26,15 @@ public:
 
     ImageView *fullpicture = nullptr;
 
+    // Holds `image`, already scaled to `fit.rect`'s size, in `fullpicture` at
+    // (0, 0) and gives the window that geometry; whether the window is shown
+    // does not change. `natural` is the picture's own size.
+    void holdPicture(const QImage &image, QSize natural, const FitResult &fit);
+
+    // Opens the view: from now on above every other window, then shown and
+    // made the active window, so that it receives its own keys.
+    void showOnTop();
+
     void FormCreate(QObject *Sender);
     void FormClose(QObject *Sender, TCloseAction &Action);
     void FormClick(QObject *Sender);
@@ -33,6 +45,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 };
 
 extern TForm4 *Form4;
