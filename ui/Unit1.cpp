@@ -8,6 +8,7 @@
 #include "platform/SdlMediaPlayer.h"
 #include "platform/Skin.h"
 #include "platform/Timer.h"
+#include "playback/StopController.h"
 #include "ui/Appearance.h"
 #include "ui/EffectLabel.h"
 #include "ui/Form1Screen.h"
@@ -112,6 +113,9 @@ TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
     if (!m_mediaplayer)
         m_mediaplayer = std::make_unique<SdlMediaPlayer>();
     m_screen = std::make_unique<Form1Screen>(*this);
+    // The screen reaches the controls only when the controller asks it
+    // something, which no event can do before the controls exist.
+    m_controller = std::make_unique<StopController>(*m_screen, *m_mediaplayer, *m_clock);
 
     createControls();
     connectHandlers();
@@ -120,8 +124,8 @@ TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
 
 TForm1::~TForm1()
 {
-    // Timers first: none may tick into a half-destroyed window.
-    m_timers.clear();
+    // The controller first: its timers may not tick into a half-destroyed window.
+    m_controller.reset();
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -129,6 +133,11 @@ TForm1::~TForm1()
 PlaybackScreen &TForm1::screen() const
 {
     return *m_screen;
+}
+
+const StopController &TForm1::controller() const
+{
+    return *m_controller;
 }
 
 void TForm1::createControls()
@@ -240,14 +249,10 @@ void TForm1::createControls()
 
     mediaplayer = m_mediaplayer.get();
 
-    const auto makeTimer = [this](quint32 intervalMs) {
-        m_timers.push_back(std::make_unique<Timer>(*m_clock, intervalMs));
-        return m_timers.back().get();
-    };
-    timerforpicture = makeTimer(1000);
-    timerforlines = makeTimer(1000);
-    timerForEnd = makeTimer(0);
-    timerforprogress = makeTimer(1000);
+    timerforpicture = &m_controller->timerforpicture();
+    timerforlines = &m_controller->timerforlines();
+    timerForEnd = &m_controller->timerForEnd();
+    timerforprogress = &m_controller->timerforprogress();
 
     // Tab order within each panel; the speed buttons and panels take no focus.
     QWidget::setTabOrder(sMemo1, sButton1);
@@ -301,19 +306,8 @@ void TForm1::connectHandlers()
                 ErrorReport::guard([&] { kartaMouseUp(karta, button, shift, x, y); });
             });
 
-    // The timers report their own handlers' errors.
-    timerforpicture->OnTimer = [this] {
-        timerforpictureTimer(timerforpicture);
-    };
-    timerforlines->OnTimer = [this] {
-        timerforlinesTimer(timerforlines);
-    };
-    timerForEnd->OnTimer = [this] {
-        timerForEndTimer(timerForEnd);
-    };
-    timerforprogress->OnTimer = [this] {
-        timerforprogressTimer(timerforprogress);
-    };
+    // The timers tick into the controller, which wires them itself; they
+    // report their own ticks' errors.
 }
 
 void TForm1::FormCreate(QObject *)
@@ -445,32 +439,66 @@ void TForm1::ShowPicture(const QString &builtName)
 
 void TForm1::sButton1Click(QObject *)
 {
-    // Shows the map over the panels.
+    // The map lies beneath the panels; hiding them reveals it. Its position,
+    // the press state and the enlarged view's flag all stay, and playback
+    // goes on behind it.
+    karta->show();
+    sPanel1->hide();
+    sPanel2->hide();
+    sPanel3->hide();
+    // Qt leaves the focus on a hidden control when no visible one can take
+    // it; Esc on the map must reach the window itself.
+    if (QWidget *focus = focusWidget(); focus && focus != this)
+        focus->clearFocus();
+    if (Form2)
+        Form2->hide();
+    if (Form3)
+        Form3->hide();
+    if (Form4)
+        Form4->hide();
 }
 
-void TForm1::kartaMouseDown(QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int)
+void TForm1::kartaMouseDown(QObject *, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y)
 {
-    // The map: the right button returns to the panels, a hotspot plays its stop.
+    if (Button == Qt::RightButton) {
+        ShowPanels();
+        showEnlargedViewAgain();
+        return;
+    }
+    // Every hotspot under the point starts its stop in turn, so the last one
+    // in catalogue order is left playing. A start that fails ends the loop
+    // with the map still up and the press not recorded.
+    for (const qint32 i : HotspotsAt(stops, UsableStopCount(), QPoint(X, Y))) {
+        m_controller->StartStop(i);
+        ShowPanels();
+    }
+    m_mapDrag.press(X, Y);
 }
 
 void TForm1::spisokekskClick(QObject *)
 {
-    // Playback: a click in the stop list enables prosmotr.
+    m_controller->spisokekskClick();
 }
 
 void TForm1::prosmotrClick(QObject *)
 {
-    // Playback: resume the paused stop or start the selected one.
+    m_controller->prosmotrClick();
 }
 
-void TForm1::timerforpictureTimer(Timer *)
+// The four tick handlers are the controller's ticks under the window's names;
+// the timers call the controller directly, and nothing calls these.
+void TForm1::timerforpictureTimer(const Timer *)
 {
-    // Playback: the next slide and its caption.
+    m_controller->timerforpictureTimer();
 }
 
-void TForm1::kartaMouseMove(QObject *, Qt::KeyboardModifiers, int, int)
+void TForm1::kartaMouseMove(QObject *, Qt::KeyboardModifiers, int X, int Y)
 {
-    // The map: the cursor over hotspots and drag detection.
+    // The arrow over a hotspot, the hand elsewhere; the map moves only when
+    // a drag is released.
+    if (const std::optional<Qt::CursorShape> shape = CursorAt(stops, UsableStopCount(), QPoint(X, Y)))
+        karta->setCursor(*shape);
+    m_mapDrag.move(X, Y);
 }
 
 void TForm1::exitClick(QObject *)
@@ -480,7 +508,7 @@ void TForm1::exitClick(QObject *)
 
 void TForm1::stopClick(QObject *)
 {
-    // Playback: pause.
+    m_controller->stopClick();
 }
 
 void TForm1::audioexpClick(QObject *)
@@ -495,39 +523,42 @@ void TForm1::aboutClick(QObject *)
         Form3->showSection(aboutLine);
 }
 
-void TForm1::kartaMouseUp(QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int, int)
+void TForm1::kartaMouseUp(QObject *, Qt::MouseButton, Qt::KeyboardModifiers, int X, int Y)
 {
-    // The map: a drag released moves the map within the screen.
+    // A released drag moves the map by the whole displacement since the
+    // press, never uncovering the window on an axis where the map is larger.
+    if (const std::optional<QPoint> topLeft = m_mapDrag.release(X, Y, karta->geometry(), screenSize()))
+        karta->move(*topLeft);
 }
 
-void TForm1::timerforlinesTimer(Timer *)
+void TForm1::timerforlinesTimer(const Timer *)
 {
-    // Playback: scroll the text one line.
+    m_controller->timerforlinesTimer();
 }
 
 void TForm1::spisokekskDblClick(QObject *)
 {
-    // Playback: play the stop double-clicked.
+    m_controller->spisokekskDblClick();
 }
 
 void TForm1::playClick(QObject *)
 {
-    // Playback: as prosmotrClick.
+    m_controller->playClick();
 }
 
 void TForm1::stopMCClick(QObject *)
 {
-    // Playback: as stopClick.
+    m_controller->stopMCClick();
 }
 
-void TForm1::timerForEndTimer(Timer *)
+void TForm1::timerForEndTimer(const Timer *)
 {
-    // Playback: the track's length has elapsed; the next stop starts.
+    m_controller->timerForEndTimer();
 }
 
-void TForm1::timerforprogressTimer(Timer *)
+void TForm1::timerforprogressTimer(const Timer *)
 {
-    // Playback: the gauge gains one per cent.
+    m_controller->timerforprogressTimer();
 }
 
 void TForm1::zoomClick(QObject *)
@@ -550,27 +581,48 @@ void TForm1::FormKeyPress(QObject *, QChar &Key)
         dezoom->setEnabled(false);
     }
 
-    // ---- The map's half follows: Esc, on the same key, leaves the map. ----
+    // The same Esc then leaves the map.
+    if (Key == QChar(kEscapeCharacter) && !karta->isHidden()) {
+        ShowPanels();
+        showEnlargedViewAgain();
+    }
 }
 
 void TForm1::nexttracClick(QObject *)
 {
-    // Playback: the row below, played.
+    m_controller->nexttracClick();
 }
 
 void TForm1::prevtracClick(QObject *)
 {
-    // Playback: the row above, played.
+    m_controller->prevtracClick();
 }
 
 void TForm1::forvardClick(QObject *)
 {
-    // Does nothing: the button is never shown.
+    // The button is never shown.
+    m_controller->forvardClick();
 }
 
 void TForm1::backClick(QObject *)
 {
-    // Does nothing: the button is never shown.
+    // The button is never shown.
+    m_controller->backClick();
+}
+
+void TForm1::ShowPanels()
+{
+    sPanel1->show();
+    sPanel2->show();
+    sPanel3->show();
+    karta->hide();
+}
+
+void TForm1::showEnlargedViewAgain()
+{
+    // The visitor had the enlarged view open when the map came up.
+    if (fullPictureShown && Form4)
+        Form4->showOnTop();
 }
 
 void TForm1::dezoomClick(QObject *)

@@ -6,13 +6,13 @@
 #pragma once
 
 #include "platform/MediaPlayer.h"
+#include "ui/MapRules.h"
 
 #include <QChar>
 #include <QRect>
 #include <QWidget>
 
 #include <memory>
-#include <vector>
 
 class Clock;
 class EffectLabel;
@@ -26,6 +26,7 @@ class QPushButton;
 class RichTextView;
 class Skin;
 class SpeedButton;
+class StopController;
 class Timer;
 
 class TForm1 : public QWidget
@@ -40,7 +41,9 @@ public:
     explicit TForm1(Clock *clock = nullptr, std::unique_ptr<MediaPlayer> player = nullptr);
     ~TForm1() override;
 
-    // Controls and components, in the window's declaration order.
+    // Controls and components, in the window's declaration order. The four
+    // timers are the stop controller's, which alone arms them and takes
+    // their ticks; the window only lets them be seen.
     Skin *sSkinManager1 = nullptr;
     Panel *sPanel1 = nullptr;
     Panel *sPanel2 = nullptr;
@@ -54,14 +57,14 @@ public:
     QPushButton *about = nullptr;
     ListBox *spisokeksk = nullptr;
     QPushButton *prosmotr = nullptr;
-    Timer *timerforpicture = nullptr;
+    const Timer *timerforpicture = nullptr;
     RichTextView *sMemo1 = nullptr;
     MediaPlayer *mediaplayer = nullptr;
     QPushButton *stop = nullptr;
     EffectLabel *ekskyrsii = nullptr;
     QPushButton *exit = nullptr;
     EffectLabel *logoname = nullptr;
-    Timer *timerforlines = nullptr;
+    const Timer *timerforlines = nullptr;
     Panel *panelmediacontrol = nullptr;
     SpeedButton *play = nullptr;
     ImageView *logoImage = nullptr;
@@ -71,8 +74,8 @@ public:
     SpeedButton *forvard = nullptr;
     SpeedButton *back = nullptr;
     Gauge *progress = nullptr;
-    Timer *timerForEnd = nullptr;
-    Timer *timerforprogress = nullptr;
+    const Timer *timerForEnd = nullptr;
+    const Timer *timerforprogress = nullptr;
     SpeedButton *zoom = nullptr;
     SpeedButton *dezoom = nullptr;
 
@@ -83,19 +86,19 @@ public:
     void kartaMouseDown(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
     void spisokekskClick(QObject *Sender);
     void prosmotrClick(QObject *Sender);
-    void timerforpictureTimer(Timer *Sender);
+    void timerforpictureTimer(const Timer *Sender);
     void kartaMouseMove(QObject *Sender, Qt::KeyboardModifiers Shift, int X, int Y);
     void exitClick(QObject *Sender);
     void stopClick(QObject *Sender);
     void audioexpClick(QObject *Sender);
     void aboutClick(QObject *Sender);
     void kartaMouseUp(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
-    void timerforlinesTimer(Timer *Sender);
+    void timerforlinesTimer(const Timer *Sender);
     void spisokekskDblClick(QObject *Sender);
     void playClick(QObject *Sender);
     void stopMCClick(QObject *Sender);
-    void timerForEndTimer(Timer *Sender);
-    void timerforprogressTimer(Timer *Sender);
+    void timerForEndTimer(const Timer *Sender);
+    void timerforprogressTimer(const Timer *Sender);
     void zoomClick(QObject *Sender);
     void FormKeyPress(QObject *Sender, QChar &Key);
     void nexttracClick(QObject *Sender);
@@ -106,6 +109,15 @@ public:
 
     // The clock the timers run on.
     Clock &clock() const { return *m_clock; }
+
+    // The playback state behind the handlers, for reading.
+    const StopController &controller() const;
+
+    // The map's press-and-drag state, kept from one visit of the map to the next.
+    const MapDrag &mapDrag() const { return m_mapDrag; }
+
+    // The way back from the map: the three panels shown, then the map hidden.
+    void ShowPanels();
 
     // What the stop controller shows and reads, on this window's controls.
     // (A separate object: the gauge's field `progress` and the interface's
@@ -131,13 +143,18 @@ private:
     // on the way, and the centring of the captions once their texts are set.
     void layOutForScreen();
     void centreCaptions();
+    // Leaving the map with the right button or Esc.
+    void showEnlargedViewAgain();
 
     std::unique_ptr<Clock> m_realClock;
     Clock *m_clock = nullptr;
     std::unique_ptr<Skin> m_skin;
     std::unique_ptr<MediaPlayer> m_mediaplayer;
-    std::vector<std::unique_ptr<Timer>> m_timers;
     std::unique_ptr<Form1Screen> m_screen;
+    // Made after the clock, the player and the screen it drives, and
+    // destroyed first, so that no timer ticks into a half-destroyed window.
+    std::unique_ptr<StopController> m_controller;
+    MapDrag m_mapDrag;
     // Set only by zoomClick; the enlarged window's own closing handlers
     // clear it, hence the friend.
     bool fullPictureShown = false;
