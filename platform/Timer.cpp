@@ -63,6 +63,25 @@ void Timer::resume(qint64 advanceMs)
     m_alarm->setDeadline(m_deadlineMs);
 }
 
+void Timer::advance(qint64 ms)
+{
+    if (ms == 0)
+        return;
+    if (m_suspended) {
+        if (m_keptMs >= 0)
+            m_keptMs = std::max<qint64>(0, m_keptMs - ms);
+        return;
+    }
+    if (!m_counting)
+        return;
+    if (m_inTick)
+        m_tickDeadlineMs -= ms;
+    // A deadline already past is kept as it is, not made now: the tick comes
+    // at once and the repeats after it stay in step.
+    m_deadlineMs -= ms;
+    m_alarm->setDeadline(m_deadlineMs);
+}
+
 qint64 Timer::remainingMs() const
 {
     if (m_suspended)

@@ -26,6 +26,12 @@
 // - resume(advanceMs) takes `advanceMs` off the time left (a negative value
 //   adds to it; never below 0, so an overdue tick comes at once), for a caller
 //   that lines several timers up with another clock.
+// - advance(ms) brings the pending tick of a running timer `ms` earlier (a
+//   negative value puts it later) and the series of repeats with it: a tick
+//   brought before now comes at once, and the repeats after it keep their
+//   step. On a suspended timer it changes the time kept the same way (never
+//   below 0). Inside the timer's own tick the tick's deadline moves too, so an
+//   Interval set afterwards counts from the moved deadline.
 // A timer must not be destroyed from its own tick.
 #pragma once
 
@@ -49,6 +55,7 @@ public:
 
     void suspend();
     void resume(qint64 advanceMs = 0);
+    void advance(qint64 ms);
     bool suspended() const { return m_suspended; }
 
     // Milliseconds until the next tick; while suspended, the time kept; -1

@@ -26,9 +26,15 @@ const QString &Entry(const QStringList &list, qint32 index)
 }
 
 // The audio device's buffering moves the sound against the presentation by
-// about a buffer at a pause; a bigger difference means the player's position
-// is no timing reference, and the presentation keeps its own clock.
+// about a buffer at a start or a pause, and its clock drifts a little between
+// two looks; a bigger difference means the player's position is no timing
+// reference, and the presentation keeps its own clock.
 constexpr qint64 kMaxAudioLeadMs = 250;
+
+// After a start or a resume the position is looked at this often until the
+// device plays the sound, for as long as the difference above allows.
+constexpr quint32 kAudioWatchMs = 10;
+constexpr qint32 kAudioWatchLooks = qint32(kMaxAudioLeadMs / kAudioWatchMs);
 
 // Starts a full countdown of `intervalMs` now, even when the timer already
 // runs with that interval: a start must not inherit the previous countdown.
@@ -47,6 +53,7 @@ StopController::StopController(PlaybackScreen &screen, MediaPlayer &player, Cloc
     , m_timerforpicture(clock, 1000)
     , m_timerforlines(clock, 1000)
     , m_timerforprogress(clock, 1000)
+    , m_timerForAudioStart(clock, kAudioWatchMs)
     , m_timerForEnd(clock, 0)
 {
     m_timerforpicture.OnTimer = [this] {
@@ -60,6 +67,9 @@ StopController::StopController(PlaybackScreen &screen, MediaPlayer &player, Cloc
     };
     m_timerforprogress.OnTimer = [this] {
         timerforprogressTimer();
+    };
+    m_timerForAudioStart.OnTimer = [this] {
+        watchAudioStart();
     };
 }
 
@@ -77,9 +87,11 @@ void StopController::StartStop(qint32 index)
     const StopFiles files = StopFileNames(index);
     m_screen.ShowPicture(files.picture);
 
+    m_countdownsForTrack = false;
     m_player.FileName = files.audio;
     m_player.Open();
     m_player.Play();
+    m_audioSeenMs = m_player.positionMs();
     const quint32 lengthMs = quint32(std::max<qint32>(0, m_player.Length()));
 
     const qint32 lineCount = m_screen.loadText(files.text);
@@ -90,6 +102,8 @@ void StopController::StartStop(qint32 index)
         m_timerforlines.setEnabled(false);
 
     Rearm(m_timerForEnd, lengthMs);
+    m_countdownsForTrack = true;
+    startAudioWatch();
 
     m_screen.setProgress(0);
     Rearm(m_timerforprogress, lengthMs / 100);
@@ -141,13 +155,19 @@ void StopController::resume()
     // A stop started while `paused` stayed set is already playing; its
     // timers run, and resuming them leaves them as they are.
     const qint64 leadMs = audioLeadMs();
+    m_audioSeenMs = m_player.positionMs();
     const MediaPlayer::Mode mode = m_player.mode();
-    if (mode == MediaPlayer::Mode::Paused || mode == MediaPlayer::Mode::Stopped)
+    const bool played = mode == MediaPlayer::Mode::Paused || mode == MediaPlayer::Mode::Stopped;
+    if (played)
         m_player.Play();
-    m_timerforlines.resume(leadMs);
-    m_timerforpicture.resume(leadMs);
-    m_timerforprogress.resume(leadMs);
-    m_timerForEnd.resume(leadMs);
+    // Moved after the resume, so that a countdown with less time left than
+    // the lead keeps its step with the others.
+    for (Timer *timer : { &m_timerforlines, &m_timerforpicture, &m_timerforprogress, &m_timerForEnd }) {
+        timer->resume();
+        timer->advance(leadMs);
+    }
+    if (played)
+        startAudioWatch();
     m_screen.setProsmotrEnabled(false);
     m_screen.setStopEnabled(true);
 }
@@ -155,15 +175,58 @@ void StopController::resume()
 qint64 StopController::audioLeadMs() const
 {
     // Only the paused track the suspended countdowns were armed for.
-    if (m_player.mode() != MediaPlayer::Mode::Paused || !m_timerForEnd.suspended()
-        || qint64(m_timerForEnd.Interval()) != m_player.Length())
+    if (m_player.mode() != MediaPlayer::Mode::Paused || !m_timerForEnd.suspended() || !m_countdownsForTrack)
         return 0;
     const qint64 keptMs = m_timerForEnd.remainingMs();
     if (keptMs < 0)
         return 0;
+    // A position that has not moved since the last look would hold the
+    // presentation back at every pause.
+    const qint64 audioMs = m_player.positionMs();
+    if (audioMs <= m_audioSeenMs)
+        return 0;
     const qint64 presentationMs = qint64(m_timerForEnd.Interval()) - keptMs;
-    const qint64 leadMs = m_player.positionMs() - presentationMs;
+    const qint64 leadMs = audioMs - presentationMs;
     return std::abs(leadMs) <= kMaxAudioLeadMs ? leadMs : 0;
+}
+
+bool StopController::followAudio()
+{
+    // Only the playing track the running countdowns were armed for.
+    if (m_player.mode() != MediaPlayer::Mode::Playing || !m_timerForEnd.Enabled() || !m_countdownsForTrack)
+        return false;
+    const qint64 leftMs = m_timerForEnd.remainingMs();
+    if (leftMs < 0)
+        return false;
+    const qint64 audioMs = m_player.positionMs();
+    // A position that stands still would otherwise hold the presentation
+    // back at every look.
+    const bool moved = audioMs > m_audioSeenMs;
+    m_audioSeenMs = audioMs;
+    if (!moved)
+        return false;
+    const qint64 leadMs = audioMs - (qint64(m_timerForEnd.Interval()) - leftMs);
+    if (std::abs(leadMs) <= kMaxAudioLeadMs) {
+        m_timerforlines.advance(leadMs);
+        m_timerforpicture.advance(leadMs);
+        m_timerforprogress.advance(leadMs);
+        m_timerForEnd.advance(leadMs);
+    }
+    return true;
+}
+
+void StopController::startAudioWatch()
+{
+    m_audioWatchLooksLeft = kAudioWatchLooks;
+    Rearm(m_timerForAudioStart, kAudioWatchMs);
+}
+
+void StopController::watchAudioStart()
+{
+    // Once the sound is heard the ticks of the presentation follow it; a
+    // position that does not move within the time allowed is no reference.
+    if (followAudio() || --m_audioWatchLooksLeft <= 0)
+        m_timerForAudioStart.setEnabled(false);
 }
 
 void StopController::playClick()
@@ -196,6 +259,7 @@ void StopController::stopClick()
     m_timerforpicture.suspend();
     m_timerforprogress.suspend();
     m_timerForEnd.suspend();
+    m_timerForAudioStart.setEnabled(false);
     m_screen.setProsmotrEnabled(true);
     m_screen.setStopEnabled(false);
 }
@@ -236,6 +300,7 @@ void StopController::backClick()
 
 void StopController::timerforpictureTimer()
 {
+    followAudio();
     const ekskursija &stop = StopRecord(m_currentStop);
     const qint32 slideCount = qint32(stop.slideFiles.size());
     if (m_slideIndex >= slideCount) {
@@ -262,6 +327,7 @@ void StopController::timerforpictureTimer()
 
 void StopController::timerforlinesTimer()
 {
+    followAudio();
     m_screen.scrollTextLineDown();
 }
 
@@ -272,6 +338,7 @@ void StopController::timerForEndTimer()
         m_timerforprogress.setEnabled(false);
         m_timerforpicture.setEnabled(false);
         m_timerforlines.setEnabled(false);
+        m_timerForAudioStart.setEnabled(false);
         return;
     }
     // The stop after the one that ended, whatever row is selected now.
@@ -284,6 +351,7 @@ void StopController::timerForEndTimer()
 
 void StopController::timerforprogressTimer()
 {
+    followAudio();
     m_screen.setProgress(std::min(100, m_screen.progress() + 1));
 }
 

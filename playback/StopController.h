@@ -12,6 +12,16 @@
 //   audio stands at the resume: the sound already handed to the device plays
 //   out after a pause and a restart waits for the device's next buffer, which
 //   would otherwise part the two a little further with every pause;
+// - while a track plays, every tick of the slide, text and progress timers
+//   looks where the audio stands against the presentation's own clock (what
+//   the end-of-track countdown has counted) and moves all four countdowns by
+//   the difference. A device whose clock runs a little fast or slow, or that
+//   starts a buffer late, is thus followed to within a tick; a position that
+//   has not moved since the last look, or that stands further off than a
+//   device's buffering explains, is no timing reference and changes nothing.
+//   Right after a start or a resume it looks every few milliseconds until the
+//   sound is heard, so that the device's first buffer and the time taken to
+//   load the text are made up before the first slide;
 // - a start re-arms all four countdowns in full, also when a stop is restarted
 //   with the same track length;
 // - stop while paused, or with no track open, does nothing;
@@ -78,6 +88,12 @@ private:
     // How far the paused audio stands ahead of the paused presentation
     // (negative: behind); 0 when that cannot be told.
     qint64 audioLeadMs() const;
+    // Moves the running countdowns by how far the playing audio stands ahead
+    // of the presentation, when the audio is a timing reference. True when
+    // the audio was seen moving.
+    bool followAudio();
+    void watchAudioStart();
+    void startAudioWatch();
     // The time of slide `index` of `stop` in milliseconds from the start of the
     // track; records its minutes and seconds texts first.
     qint32 readSlideTime(const ekskursija &stop, qint32 index);
@@ -91,10 +107,17 @@ private:
     qint32 m_lastSlideTimeMs = 0;
     QString m_nextSlideMinutes;
     QString m_nextSlideSeconds;
+    // The countdowns were armed for the open track, so its position may time them.
+    bool m_countdownsForTrack = false;
+    // The audio position at the last look, to tell a position that moves.
+    qint64 m_audioSeenMs = 0;
+    qint32 m_audioWatchLooksLeft = 0;
 
     Timer m_timerforpicture;
     Timer m_timerforlines;
     Timer m_timerforprogress;
+    // Looks for the sound to begin after a start or a resume.
+    Timer m_timerForAudioStart;
     // Made last, so that a slide, a line or a percent due at the very end of
     // the track comes before the end is handled.
     Timer m_timerForEnd;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 using Mode = MediaPlayer::Mode;
@@ -32,6 +33,9 @@ public:
     // long after Pause, and each Play is heard only this much later.
     qint64 playOutMs = 0;
     qint64 startDelayMs = 0;
+    // The audio's pace against the test clock in thousandths: 1010 runs 1 %
+    // fast; 0 never moves, as a device that reports no position.
+    qint64 pacePermille = 1000;
     QStringList calls;
     // Where the track stood each time Open closed it.
     std::vector<qint64> closedAtMs;
@@ -79,7 +83,7 @@ public:
 
     Mode mode() const override
     {
-        if (m_mode == Mode::Playing && m_clock.nowMs() - m_startMs >= m_lengthMs)
+        if (m_mode == Mode::Playing && heardMs() >= m_lengthMs)
             return Mode::Stopped;
         return m_mode;
     }
@@ -87,7 +91,7 @@ public:
     qint64 positionMs() const override
     {
         if (m_mode == Mode::Playing)
-            return std::min<qint64>(m_lengthMs, std::max(m_positionMs, m_clock.nowMs() - m_startMs));
+            return std::min<qint64>(m_lengthMs, heardMs());
         return m_positionMs;
     }
 
@@ -99,14 +103,21 @@ private:
             return;
         if (positionMs() >= m_lengthMs)
             m_positionMs = 0;
-        m_startMs = m_clock.nowMs() - m_positionMs + startDelayMs;
+        m_startMs = m_clock.nowMs() + startDelayMs;
         m_mode = Mode::Playing;
+    }
+
+    // Where a playing track stands, before it is held at its end.
+    qint64 heardMs() const
+    {
+        return m_positionMs + std::max<qint64>(0, m_clock.nowMs() - m_startMs) * pacePermille / 1000;
     }
 
     const Clock &m_clock;
     Mode m_mode = Mode::NotOpen;
     qint32 m_lengthMs = 0;
     qint64 m_positionMs = 0;
+    // When the sound of the last Play is first heard.
     qint64 m_startMs = 0;
 };
 
@@ -137,6 +148,8 @@ public:
     std::map<QString, qint32> texts; // display lines by built name
     std::set<QString> missingPictures;
     std::vector<Event> events;
+    // Runs while a text loads, to let it take time.
+    std::function<void()> whileLoadingText;
 
     // The slide pictures shown, in order, with the clock at each.
     std::vector<std::pair<qint64, QString>> slides() const
@@ -167,6 +180,8 @@ public:
         const auto found = texts.find(builtName);
         if (found == texts.end())
             throw Error::cannotOpenFile(builtName);
+        if (whileLoadingText)
+            whileLoadingText();
         text = builtName;
         scrolls = 0;
         return found->second;
@@ -971,4 +986,122 @@ TEST(StopController, ResumeTrustsItsOwnClockWhenTheAudioPositionIsFarOff)
     rig.wait(10000);
     ASSERT_EQ(rig.screen.slides().size(), 2u);
     EXPECT_EQ(rig.screen.slides()[1].first, 55000);
+}
+
+namespace {
+
+// Plays stop 1, pausing as (clock time of the press, length), then lets the
+// tour run out.
+void PlayWithPauses(Rig &rig, const std::vector<std::pair<qint64, qint64>> &pauses)
+{
+    rig.play();
+    for (const auto &[atMs, forMs] : pauses) {
+        rig.wait(atMs - rig.clock.nowMs());
+        rig.stop();
+        rig.wait(forMs);
+        rig.play();
+    }
+    rig.wait(300000);
+}
+
+const QStringList kFollowedSlides { QStringLiteral("00:07"), QStringLiteral("00:19"), QStringLiteral("00:33"),
+                                    QStringLiteral("00:59") };
+
+} // namespace
+
+TEST(StopController, PresentationFollowsAnAudioClockThatRunsOff)
+{
+    // Without following, 1 % off would part slide and sound by half a second
+    // at the last slide; the presentation looks at the audio at least every
+    // percent of the track (600 ms here), so it may drift a few ms between.
+    constexpr qint64 kToleranceMs = 7;
+    struct Case
+    {
+        const char *name;
+        qint64 pacePermille;
+        qint64 startDelayMs;
+        qint64 playOutMs;
+        qint64 textLoadMs;
+        std::vector<std::pair<qint64, qint64>> pauses;
+    };
+    const std::vector<std::pair<qint64, qint64>> pauses { { 3000, 2000 }, { 20500, 40 }, { 45000, 9000 } };
+    const Case cases[] = {
+        { "1 % fast", 1010, 0, 0, 0, {} },
+        { "1 % slow", 990, 0, 0, 0, {} },
+        { "1 % fast, with pauses", 1010, 0, 0, 0, pauses },
+        { "1 % slow, with pauses", 990, 0, 0, 0, pauses },
+        // Heard a buffer after each Play, with a text that takes 40 ms to
+        // load before the countdowns are armed.
+        { "in step, late to start, slow text", 1000, 23, 0, 40, pauses },
+        { "a little fast on a buffered device", 1002, 23, 23, 40, pauses },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig({ { 60000, 12, kFollowedSlides }, { 30000, 3, kNoSlides } });
+        rig.player.pacePermille = c.pacePermille;
+        rig.player.startDelayMs = c.startDelayMs;
+        rig.player.playOutMs = c.playOutMs;
+        rig.screen.whileLoadingText = [&rig, &c] {
+            rig.clock.stall(c.textLoadMs);
+        };
+        PlayWithPauses(rig, c.pauses);
+
+        const std::vector<qint64> slideAudioMs { 7000, 19000, 33000, 59000 };
+        size_t slide = 0;
+        qint32 scrolls = 0;
+        qint32 percents = 0;
+        for (const RecordingScreen::Event &e : rig.screen.events) {
+            if (e.track != QStringLiteral("FULL\\01.mp3"))
+                continue;
+            qint64 dueMs = -1;
+            if (e.what.startsWith(QStringLiteral("picture Images\\slide"))) {
+                ASSERT_LT(slide, slideAudioMs.size());
+                dueMs = slideAudioMs[slide++];
+            } else if (e.what == QStringLiteral("scroll")) {
+                dueMs = ++scrolls * 5000;
+            } else if (e.what.startsWith(QStringLiteral("progress "))) {
+                dueMs = e.what.mid(9).toLongLong() * 600;
+                percents += dueMs > 0;
+            }
+            // Until the sound of a Play is heard, the presentation cannot know
+            // how late it comes.
+            if (dueMs > 0) {
+                EXPECT_LE(e.audioMs, dueMs + kToleranceMs) << e.what.toStdString() << " at " << e.atMs;
+                EXPECT_GE(e.audioMs, dueMs - c.startDelayMs - kToleranceMs)
+                    << e.what.toStdString() << " at " << e.atMs;
+            }
+        }
+        EXPECT_EQ(slide, slideAudioMs.size());
+        EXPECT_EQ(scrolls, 12);
+        EXPECT_EQ(percents, 100);
+        // The next stop began as the first track ended.
+        ASSERT_EQ(rig.player.closedAtMs.size(), 1u);
+        EXPECT_NEAR(rig.player.closedAtMs[0], 60000, kToleranceMs);
+        EXPECT_EQ(rig.controller.currentStop(), 1);
+        EXPECT_TRUE(rig.report.messages().isEmpty());
+    }
+}
+
+TEST(StopController, APositionThatDoesNotMoveLeavesTheScheduleAsItIs)
+{
+    // A device that reports no position must neither hold the tour still nor
+    // move it: everything comes when it would with a player in step, also
+    // after pauses soon after the start, where the difference is small.
+    const std::vector<std::pair<qint64, qint64>> pauses {
+        { 150, 100 }, { 260, 30 }, { 400, 5 }, { 12000, 3000 }, { 30000, 240 }
+    };
+    const auto run = [&pauses](qint64 pacePermille) {
+        Rig rig({ { 60000, 12, kFollowedSlides }, { 30000, 3, kNoSlides } });
+        rig.player.pacePermille = pacePermille;
+        PlayWithPauses(rig, pauses);
+        std::vector<std::string> timeline;
+        for (const RecordingScreen::Event &e : rig.screen.events)
+            timeline.push_back(QStringLiteral("%1 %2 %3").arg(e.atMs).arg(e.track, e.what).toStdString());
+        return timeline;
+    };
+    const auto inStep = run(1000);
+    EXPECT_EQ(run(0), inStep);
+    // The last slide comes 59 s into the track, after 3375 ms of pauses.
+    EXPECT_NE(std::find(inStep.begin(), inStep.end(), "62375 FULL\\01.mp3 picture Images\\slide1-3.jpg"),
+              inStep.end());
 }

@@ -222,6 +222,61 @@ TEST(Timer, FollowsTheContract)
               r.clock.advance(1500);
           },
           { 1000, 2000 } },
+        { "advance brings the next tick and its repeats earlier",
+          [](TimerRig &r) {
+              r.timer.setEnabled(true);
+              r.clock.advance(300);
+              r.timer.advance(200);
+              r.clock.advance(1600);
+          },
+          { 800, 1800 } },
+        { "advance by a negative amount puts them later",
+          [](TimerRig &r) {
+              r.timer.setEnabled(true);
+              r.clock.advance(300);
+              r.timer.advance(-150);
+              r.clock.advance(2000);
+          },
+          { 1150, 2150 } },
+        { "advance past now ticks at once and the repeats keep their step",
+          [](TimerRig &r) {
+              r.timer.setEnabled(true);
+              r.clock.advance(900);
+              r.timer.advance(300);
+              r.clock.advance(1900);
+          },
+          { 900, 1700, 2700 } },
+        { "advance in its own tick moves the base of a new interval",
+          [](TimerRig &r) {
+              r.onTick = [&r] {
+                  if (r.ticks.size() == 1) {
+                      r.timer.advance(100);
+                      r.timer.setInterval(500);
+                  }
+              };
+              r.timer.setEnabled(true);
+              r.clock.advance(2000);
+          },
+          { 1000, 1400, 1900 } },
+        { "advance while suspended changes the time kept",
+          [](TimerRig &r) {
+              r.timer.setEnabled(true);
+              r.clock.advance(400);
+              r.timer.suspend();
+              r.timer.advance(250);
+              r.clock.advance(1000);
+              r.timer.resume();
+              r.clock.advance(1400);
+          },
+          { 1750, 2750 } },
+        { "advance of a timer that is off does nothing",
+          [](TimerRig &r) {
+              r.timer.advance(500);
+              r.clock.advance(200);
+              r.timer.setEnabled(true);
+              r.clock.advance(1000);
+          },
+          { 1200 } },
         { "resume does not switch on a timer that was off",
           [](TimerRig &r) {
               r.timer.suspend();
