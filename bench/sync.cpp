@@ -6,6 +6,7 @@
 // catalogue gives. Goal: under 25 ms at every event, pauses included.
 //
 // Usage: bench-sync [seconds per track, default 20] [--no-pauses]
+//                   [--text-ms=N: each stop's text takes N ms to load, default 0]
 #include "catalogue/Catalogue.h"
 #include "catalogue/StopFileNames.h"
 #include "platform/Clock.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -144,6 +146,7 @@ public:
 
     std::vector<Measured> slides;
     const StopController *controller = nullptr;
+    unsigned long textLoadMs = 0;
 
     qint32 selectedRow() const override { return m_row; }
     void selectRow(qint32 row) override { m_row = row; }
@@ -164,7 +167,14 @@ public:
                            m_player.positionMs() - dueMs, presentationMs - dueMs });
         m_player.sample();
     }
-    qint32 loadText(const QString &) override { return 40; }
+    // The main window lays the text out between Play and the arming of the
+    // countdowns; a long text takes a while.
+    qint32 loadText(const QString &) override
+    {
+        if (textLoadMs > 0)
+            QThread::msleep(textLoadMs);
+        return 40;
+    }
     void scrollTextLineDown() override { m_player.sample(); }
     qint32 progress() const override { return m_progress; }
     void setProgress(qint32 percent) override
@@ -226,8 +236,18 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
         qputenv("SDL_AUDIODRIVER", "dummy");
     QCoreApplication app(argc, argv);
-    const int trackSeconds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 20;
-    const bool withPauses = !(argc > 2 && qstrcmp(argv[2], "--no-pauses") == 0);
+    int trackSeconds = 20;
+    bool withPauses = true;
+    unsigned long textLoadMs = 0;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--no-pauses")
+            withPauses = false;
+        else if (arg.startsWith("--text-ms="))
+            textLoadMs = arg.mid(10).toULong();
+        else
+            trackSeconds = std::max(5, arg.toInt());
+    }
 
     PrintedReport report;
     ErrorReport::setCurrent(&report);
@@ -247,6 +267,7 @@ int main(int argc, char **argv)
     RealClock clock;
     MeasuredPlayer player(sdl, clock);
     BenchScreen screen(player);
+    screen.textLoadMs = textLoadMs;
 
     sdl.FileName = StopFileNames(0).audio;
     if (!ErrorReport::guard([&] { sdl.Open(); }))
@@ -321,9 +342,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the tour did not end in time\n");
         app.exit(3);
     });
-    std::printf("%d stops of %d ms, a slide every second, %zu pauses, audio driver %s%s\n", stopTotal,
-                lengthMs, pauses.size(), qgetenv("SDL_AUDIODRIVER").constData(),
-                sdl.hasAudioDevice() ? "" : " (no device: silent clock)");
+    std::printf(
+        "%d stops of %d ms, a slide every second, %zu pauses, texts loading in %lu ms, audio driver %s%s\n",
+        stopTotal, lengthMs, pauses.size(), textLoadMs, qgetenv("SDL_AUDIODRIVER").constData(),
+        sdl.hasAudioDevice() ? "" : " (no device: silent clock)");
     const int rc = app.exec();
 
     std::printf("  %-40s %8s %8s\n", "event", "audio", "tick");

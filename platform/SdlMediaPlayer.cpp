@@ -20,6 +20,10 @@ namespace {
 constexpr int outputRate = 44100;
 constexpr int outputChannels = 2;
 // 1024 frames, about 23 ms: the step in which the device takes the sound.
+// A smaller buffer would start the sound sooner after Play, but SDL's dummy and
+// disk drivers wait whole milliseconds per buffer, so at 512 frames they play
+// 4 % fast and at 256 frames 13 %; and a kiosk's device underruns less often
+// with the larger one. The presentation lines itself up with the position.
 constexpr int bufferFrames = 1024;
 
 QString withoutFullStop(QString reason)
