@@ -66,6 +66,10 @@ Mix_MusicType musicTypeFor(const QString &builtName)
 bool openMixer(const QByteArray &driver, QString *failure)
 {
     SDL_SetMainReady();
+    // SDL's audio brings up its event system, which would otherwise catch
+    // SIGINT and SIGTERM and leave the player running when the kiosk's
+    // session or an administrator asks it to end.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!driver.isEmpty())
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver.constData(), SDL_HINT_OVERRIDE);
     const int initialised = SDL_InitSubSystem(SDL_INIT_AUDIO);
