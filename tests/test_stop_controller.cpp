@@ -213,7 +213,7 @@ private:
     const MediaPlayer &m_player;
 };
 
-struct StopSpec
+struct StopPlan
 {
     qint32 lengthMs = 60000;
     qint32 lines = 10;
@@ -230,12 +230,12 @@ struct Rig
     RecordingReport report;
     StopController controller { screen, player, clock };
 
-    explicit Rig(const std::vector<StopSpec> &tour = {})
+    explicit Rig(const std::vector<StopPlan> &tour = {})
     {
         ErrorReport::setCurrent(&report);
         ResetCatalogue();
-        for (const StopSpec &spec : tour)
-            addStop(spec);
+        for (const StopPlan &plan : tour)
+            addStop(plan);
         store();
     }
 
@@ -245,21 +245,21 @@ struct Rig
         ResetCatalogue();
     }
 
-    void addStop(const StopSpec &spec)
+    void addStop(const StopPlan &plan)
     {
         const qint32 index = qint32(stops.size());
         ekskursija stop;
         stop.name = QStringLiteral("Stop %1").arg(index + 1);
         stop.sectionRead = true;
-        for (qsizetype k = 0; k < spec.slideTimes.size(); ++k) {
+        for (qsizetype k = 0; k < plan.slideTimes.size(); ++k) {
             stop.slideFiles << QStringLiteral("slide%1-%2.jpg").arg(index + 1).arg(k);
-            stop.slideTimes << spec.slideTimes[k];
+            stop.slideTimes << plan.slideTimes[k];
             stop.slideCaptions << QStringLiteral("Caption %1-%2").arg(index + 1).arg(k);
         }
         stops.push_back(stop);
         const StopFiles files = StopFileNames(index);
-        player.lengths[files.audio] = spec.lengthMs;
-        screen.texts[files.text] = spec.lines;
+        player.lengths[files.audio] = plan.lengthMs;
+        screen.texts[files.text] = plan.lines;
     }
 
     void store()
@@ -295,7 +295,7 @@ struct Rig
 
 const QStringList kNoSlides;
 
-std::vector<StopSpec> ThreeStops()
+std::vector<StopPlan> ThreeStops()
 {
     const QStringList times { QStringLiteral("00:10"), QStringLiteral("00:20") };
     return { { 60000, 10, times }, { 90000, 30, times }, { 120000, 40, times } };
