@@ -1,10 +1,7 @@
 #include "platform/Error.h"
 
-Error::Error(QString message)
-    : m_message(std::move(message))
-    , m_utf8(m_message.toUtf8())
-{
-}
+Error::Error(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8())
+{ }
 
 Error Error::cannotOpenFile(const QString &name)
 {

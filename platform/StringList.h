@@ -10,10 +10,7 @@ class StringList
 {
 public:
     StringList() = default;
-    explicit StringList(QStringList lines)
-        : m_lines(std::move(lines))
-    {
-    }
+    explicit StringList(QStringList lines) : m_lines(std::move(lines)) { }
 
     qint32 count() const { return qint32(m_lines.size()); }
     // Raises Error::listIndexOutOfBounds(index) when index is outside the list.

@@ -7,16 +7,17 @@
 
 TEST(ErrorReport, FullStopIsAddedOnlyAfterCharactersSortingAfterIt)
 {
-    struct Case {
+    struct Case
+    {
         const char *message;
         const char *shown;
     } cases[] = {
-        {"Cannot open file karta.jpg", "Cannot open file karta.jpg."},
-        {"List index out of bounds (27)", "List index out of bounds (27)"},
-        {"Already ends.", "Already ends."},
-        {"Wow!", "Wow!"},
-        {"", ""},
-        {"Файл не найден", "Файл не найден."},
+        { "Cannot open file karta.jpg", "Cannot open file karta.jpg." },
+        { "List index out of bounds (27)", "List index out of bounds (27)" },
+        { "Already ends.", "Already ends." },
+        { "Wow!", "Wow!" },
+        { "", "" },
+        { "Файл не найден", "Файл не найден." },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
