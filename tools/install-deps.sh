@@ -16,7 +16,7 @@ if [ "${1:-}" = "--screenshot" ]; then
 fi
 if [ "${1:-}" = "--test" ]; then
   # The sanitizer and fuzzer builds use clang and its runtime libraries.
-  packages+=(clang libclang-rt-14-dev desktop-file-utils appstream)
+  packages+=(clang libclang-rt-14-dev clang-format git desktop-file-utils appstream)
 fi
 
 missing=()

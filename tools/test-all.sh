@@ -18,6 +18,9 @@ echo "== Desktop entry and AppStream metadata"
 desktop-file-validate "$top/app/org.sonavia.Player.desktop"
 appstreamcli validate --no-net "$top/app/org.sonavia.Player.metainfo.xml"
 
+echo "== Formatting (.clang-format)"
+(cd "$top" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror)
+
 echo "== Build and test"
 cmake -S "$top" -B "$top/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONAVIA_WERROR=ON >/dev/null
 cmake --build "$top/build-test" -j"$jobs"
