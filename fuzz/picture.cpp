@@ -4,53 +4,24 @@
 // view, and through the decode-once routine of ShowPicture. The loader may only
 // ever raise Error: no crash, no leak on any of libjpeg's exits, no hang, no
 // allocation past its bound.
+#include "fuzz/FuzzTourFolder.h"
 #include "platform/Error.h"
 #include "platform/PictureLoader.h"
 #include "ui/PictureViews.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-// Names are resolved in the current folder, so each input is read inside a
-// folder of its own; the fuzzer's folder is restored afterwards, because
-// libFuzzer reads its corpus and writes crash files by relative names.
-struct Folders
-{
-    QString fuzzer = QDir::currentPath();
-    QTemporaryDir tour;
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static Folders *folders = [] {
-        auto *made = new Folders;
-        if (!made->tour.isValid())
-            std::abort();
-        return made;
-    }();
-
+    FuzzTourFolder &folder = FuzzTourFolder::instance();
     QString name = QStringLiteral("input.jpg");
     if (size > 0 && data[0] == 'B')
         name = QStringLiteral("input.bmp");
     else if (size > 0 && data[0] == 0)
         name = QStringLiteral("input.ico");
 
-    QFile file(folders->tour.filePath(name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        std::abort();
-    file.write(reinterpret_cast<const char *>(data), qint64(size));
-    file.close();
-
-    if (!QDir::setCurrent(folders->tour.path()))
-        std::abort();
+    folder.enter(name, data, size);
     try {
         PictureLoader::load(name);
     } catch (const Error &) { }
@@ -60,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         PictureViews::load(name, QSize(50, 40), QSize(100, 80));
     } catch (const Error &) { }
-    QDir::setCurrent(folders->fuzzer);
+    folder.leave();
     return 0;
 }
