@@ -4,6 +4,7 @@
 // errors going to a recording report.
 #pragma once
 
+#include "TestHelpers.h"
 #include "TourFolder.h"
 
 #include "catalogue/Catalogue.h"
@@ -13,31 +14,12 @@
 #include "ui/Unit1.h"
 #include "ui/Unit4.h"
 
-#include <QBuffer>
 #include <QColor>
-#include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
-
-inline QByteArray encodedPicture(QSize size, const char *format, QColor color)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-inline std::string describe(const QRect &r)
-{
-    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at (" + std::to_string(r.x())
-        + "," + std::to_string(r.y()) + ")";
-}
 
 class PictureWindows : public ::testing::Test
 {

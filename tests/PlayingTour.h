@@ -4,6 +4,7 @@
 // virtual time, a scripted media player and a recording error report.
 #pragma once
 
+#include "TestHelpers.h"
 #include "TourFolder.h"
 
 #include "catalogue/Catalogue.h"
@@ -18,8 +19,6 @@
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QTest>
 #include <QTextBlock>
 
@@ -82,17 +81,6 @@ inline std::vector<TourStop> threeStopTour()
     };
 }
 
-inline QByteArray jpegOf(QSize size, QColor color = QColor(40, 90, 160))
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
-
 class PlayingTour : public ::testing::Test
 {
 protected:
@@ -124,10 +112,10 @@ protected:
                   << QString() << QString() << QString();
             for (const TourStop::Slide &slide : stop.slides) {
                 lines << QStringLiteral("%1 %2 %3.").arg(slide.file, slide.time, slide.caption);
-                m_tour.write(QStringLiteral("Images/") + slide.file, jpegOf(slide.size));
+                m_tour.write(QStringLiteral("Images/") + slide.file, encodedPicture(slide.size, "JPEG"));
             }
             lines << QStringLiteral("[END]");
-            m_tour.write(QStringLiteral("Images/%1.jpg").arg(number), jpegOf(stop.picture));
+            m_tour.write(QStringLiteral("Images/%1.jpg").arg(number), encodedPicture(stop.picture, "JPEG"));
             QStringList text;
             for (qint32 k = 1; k <= stop.textLines; ++k)
                 text << QStringLiteral("%1: строка %2").arg(stop.name).arg(k);
@@ -137,20 +125,10 @@ protected:
               << QStringLiteral("[END]") << QStringLiteral("[About]") << QStringLiteral("Прогулка.")
               << QStringLiteral("[END]") << QStringLiteral("[ENDCONFIG]");
         m_tour.writeCatalogue(lines);
-        m_tour.write(QStringLiteral("Images/oblozhka.jpg"), jpegOf(QSize(640, 480), QColor(90, 90, 90)));
-        m_tour.write(QStringLiteral("logoImage.bmp"), bmpOf(QSize(540, 120)));
-        m_tour.write(QStringLiteral("karta.jpg"), jpegOf(kMapSize, QColor(0, 120, 0)));
-    }
-
-    static QByteArray bmpOf(QSize size)
-    {
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "BMP");
-        return bytes;
+        m_tour.write(QStringLiteral("Images/oblozhka.jpg"),
+                     encodedPicture(QSize(640, 480), "JPEG", QColor(90, 90, 90)));
+        m_tour.write(QStringLiteral("logoImage.bmp"), encodedPicture(QSize(540, 120), "BMP", Qt::white));
+        m_tour.write(QStringLiteral("karta.jpg"), encodedPicture(kMapSize, "JPEG", QColor(0, 120, 0)));
     }
 
     void remove(const QString &relative)

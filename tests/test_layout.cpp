@@ -3,17 +3,13 @@
 // follow the screen.
 #include "ui/Layout.h"
 
+#include "TestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-std::string describe(const QRect &r)
-{
-    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at (" + std::to_string(r.x())
-        + "," + std::to_string(r.y()) + ")";
-}
 
 struct Row
 {

@@ -1,16 +1,12 @@
 #include "ui/PictureFit.h"
 
+#include "TestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 
 namespace {
-
-std::string describe(QRect r)
-{
-    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at (" + std::to_string(r.x())
-        + "," + std::to_string(r.y()) + ")";
-}
 
 struct Case
 {

@@ -1,6 +1,7 @@
 // Start-up of the program on the offscreen 1024 x 768 screen: the main
 // window's controls as the layout places them, the opening texts and the stop
 // list, what a missing content file skips, and the other windows beside it.
+#include "TestHelpers.h"
 #include "TourFolder.h"
 
 #include "catalogue/Catalogue.h"
@@ -31,23 +32,6 @@
 #include <string>
 
 namespace {
-
-std::string describe(const QRect &r)
-{
-    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at (" + std::to_string(r.x())
-        + "," + std::to_string(r.y()) + ")";
-}
-
-QByteArray pictureBytes(QSize size, const char *format, QColor color = QColor(40, 90, 160))
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 // A catalogue of `names.size()` stops under `title`, each with one slide.
 QStringList catalogue(const QString &title, const QStringList &names)
@@ -90,9 +74,9 @@ protected:
                    QSize cover = QSize(1600, 1200))
     {
         m_tour.writeCatalogue(catalogue(title, names));
-        m_tour.write(QStringLiteral("Images/oblozhka.jpg"), pictureBytes(cover, "JPEG"));
-        m_tour.write(QStringLiteral("logoImage.bmp"), pictureBytes(QSize(540, 120), "BMP", Qt::white));
-        m_tour.write(QStringLiteral("karta.jpg"), pictureBytes(QSize(3000, 2000), "JPEG"));
+        m_tour.write(QStringLiteral("Images/oblozhka.jpg"), encodedPicture(cover, "JPEG"));
+        m_tour.write(QStringLiteral("logoImage.bmp"), encodedPicture(QSize(540, 120), "BMP", Qt::white));
+        m_tour.write(QStringLiteral("karta.jpg"), encodedPicture(QSize(3000, 2000), "JPEG"));
     }
 
     void remove(const QString &relative)
@@ -442,9 +426,9 @@ TEST(Windows, CanBeCreatedAndDestroyedAgainInOneProcess)
     RecordingReport report;
     ErrorReport::setCurrent(&report);
     tour.writeCatalogue(catalogue(QStringLiteral("Again"), threeStops));
-    tour.write(QStringLiteral("Images/oblozhka.jpg"), pictureBytes(QSize(200, 100), "JPEG"));
-    tour.write(QStringLiteral("logoImage.bmp"), pictureBytes(QSize(90, 20), "BMP"));
-    tour.write(QStringLiteral("karta.jpg"), pictureBytes(QSize(640, 480), "JPEG"));
+    tour.write(QStringLiteral("Images/oblozhka.jpg"), encodedPicture(QSize(200, 100), "JPEG"));
+    tour.write(QStringLiteral("logoImage.bmp"), encodedPicture(QSize(90, 20), "BMP"));
+    tour.write(QStringLiteral("karta.jpg"), encodedPicture(QSize(640, 480), "JPEG"));
     ManualClock clock;
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
