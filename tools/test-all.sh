@@ -9,10 +9,6 @@ fuzz_seconds=${SONAVIA_FUZZ_SECONDS:-45}
 
 bash "$top/tools/install-deps.sh" --test
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
-# A few audio tests measure real time against the dummy sound driver; on a
-# heavily loaded machine one may miss its tolerance, so a failing test gets
-# two more runs before it counts as failed.
-retry="--repeat until-pass:3"
 
 echo "== Desktop entry and AppStream metadata"
 desktop-file-validate "$top/app/org.sonavia.Player.desktop"
@@ -24,14 +20,14 @@ echo "== Formatting (.clang-format)"
 echo "== Build and test"
 cmake -S "$top" -B "$top/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONAVIA_WERROR=ON >/dev/null
 cmake --build "$top/build-test" -j"$jobs"
-ctest --test-dir "$top/build-test" --output-on-failure -j"$jobs" $retry
+ctest --test-dir "$top/build-test" --output-on-failure -j"$jobs"
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSONAVIA_SANITIZE=ON \
   -DSONAVIA_BENCH=OFF -DSONAVIA_WERROR=ON >/dev/null
 cmake --build "$top/build-asan" -j"$jobs"
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$top/build-asan" --output-on-failure -j"$jobs" $retry
+  ctest --test-dir "$top/build-asan" --output-on-failure -j"$jobs"
 
 echo "== Fuzzers (${fuzz_seconds} s each)"
 cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONAVIA_FUZZ=ON \
