@@ -159,7 +159,7 @@ void PicturePreparer::prepare(const QString &builtName)
         [this, id, outcome] { finished(id, std::move(*outcome)); });
 }
 
-void PicturePreparer::loadWhole(const QString &builtName,
+void PicturePreparer::loadMap(const QString &builtName,
                                 std::function<void(const Picture *, const Error *)> done)
 {
     struct Result
@@ -171,7 +171,7 @@ void PicturePreparer::loadWhole(const QString &builtName,
     start(
         [result, builtName] {
             try {
-                result->picture = PictureLoader::load(builtName);
+                result->picture = PictureLoader::loadMap(builtName);
             } catch (const Error &error) {
                 result->error = error;
             } catch (const std::bad_alloc &) {

@@ -80,10 +80,10 @@ public:
     void whenReady(const QString &builtName, std::function<void(const Outcome &)> onReady);
     void cancelWait();
 
-    // Decodes `builtName` whole, at its natural size, on a worker; `done`
-    // runs on the GUI thread with the picture or the loader's error. Nothing
-    // of it is kept here.
-    void loadWhole(const QString &builtName, std::function<void(const Picture *, const Error *)> done);
+    // Decodes the map `builtName` (PictureLoader::loadMap) on a worker;
+    // `done` runs on the GUI thread with the picture or the loader's error.
+    // Nothing of it is kept here.
+    void loadMap(const QString &builtName, std::function<void(const Picture *, const Error *)> done);
 
     // Whether no decode is queued or running and no result is on its way.
     bool idle() const { return m_inFlight == 0; }

@@ -413,7 +413,7 @@ void TForm1::loadMapInBackground()
     const QString name = QStringLiteral("karta.jpg");
     PictureLoader::checkBeforeDecode(name);
     karta->hide();
-    m_preparer->loadWhole(name, [this](const Picture *map, const Error *error) {
+    m_preparer->loadMap(name, [this](const Picture *map, const Error *error) {
         ErrorReport::guard([&] {
             if (error)
                 throw *error;
