@@ -160,7 +160,7 @@ void PicturePreparer::prepare(const QString &builtName)
 }
 
 void PicturePreparer::loadMap(const QString &builtName,
-                                std::function<void(const Picture *, const Error *)> done)
+                              std::function<void(const Picture *, const Error *)> done)
 {
     struct Result
     {
