@@ -11,8 +11,8 @@ bash "$top/tools/install-deps.sh" --test
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 
 echo "== Desktop entry and AppStream metadata"
-desktop-file-validate "$top/app/org.sonavia.Player.desktop"
-appstreamcli validate --no-net "$top/app/org.sonavia.Player.metainfo.xml"
+desktop-file-validate "$top/dist/org.sonavia.Player.desktop"
+appstreamcli validate --no-net "$top/dist/org.sonavia.Player.metainfo.xml"
 
 echo "== Formatting (.clang-format)"
 (cd "$top" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror)
@@ -21,6 +21,9 @@ echo "== Build and test"
 cmake -S "$top" -B "$top/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONAVIA_WERROR=ON >/dev/null
 cmake --build "$top/build-test" -j"$jobs"
 ctest --test-dir "$top/build-test" --output-on-failure -j"$jobs"
+
+echo "== Debian package (lintian, systemd-analyze verify, the unpacked player)"
+SONAVIA_JOBS="$jobs" bash "$top/tools/check-package.sh"
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSONAVIA_SANITIZE=ON \
