@@ -102,8 +102,9 @@ if [ "$install" = yes ]; then
   for g in video input render audio; do
     id -nG sonavia-kiosk | grep -qw "$g" || fail "sonavia-kiosk is not in group $g"
   done
-  [ -d /etc/systemd/system ] && ! find /etc/systemd/system -name sonavia-kiosk.service | grep -q . ||
+  if find /etc/systemd/system -name sonavia-kiosk.service 2>/dev/null | grep -q .; then
     fail "the kiosk unit was enabled"
+  fi
   dpkg -r sonavia-player
   [ ! -e /usr/bin/sonavia-player ] || fail "dpkg -r left /usr/bin/sonavia-player"
   dpkg --purge sonavia-player
