@@ -38,8 +38,9 @@ qsizetype id3Length(const QByteArray &b)
 {
     if (!has(b, 0, "ID3") || b.size() < 10)
         return 0;
-    const qsizetype size = (qsizetype(quint8(b.at(6)) & 0x7f) << 21) | (qsizetype(quint8(b.at(7)) & 0x7f) << 14)
-        | (qsizetype(quint8(b.at(8)) & 0x7f) << 7) | (qsizetype(quint8(b.at(9)) & 0x7f));
+    const qsizetype size = (qsizetype(quint8(b.at(6)) & 0x7f) << 21)
+        | (qsizetype(quint8(b.at(7)) & 0x7f) << 14) | (qsizetype(quint8(b.at(8)) & 0x7f) << 7)
+        | (qsizetype(quint8(b.at(9)) & 0x7f));
     return 10 + size + ((quint8(b.at(5)) & 0x10) ? 10 : 0);
 }
 
@@ -122,8 +123,12 @@ int exifOrientation(const QByteArray &b, qsizetype tiff, qsizetype end)
     const bool little = has(b, tiff, "II");
     if (!little && !has(b, tiff, "MM"))
         return 1;
-    auto u16 = [&](qsizetype at) { return at + 2 <= end ? (little ? le(b, at, 2) : be(b, at, 2)) : 0u; };
-    auto u32 = [&](qsizetype at) { return at + 4 <= end ? (little ? le(b, at, 4) : be(b, at, 4)) : 0u; };
+    auto u16 = [&](qsizetype at) {
+        return at + 2 <= end ? (little ? le(b, at, 2) : be(b, at, 2)) : 0u;
+    };
+    auto u32 = [&](qsizetype at) {
+        return at + 4 <= end ? (little ? le(b, at, 4) : be(b, at, 4)) : 0u;
+    };
     const qsizetype ifd = tiff + qsizetype(u32(tiff + 4));
     if (ifd + 2 > end || ifd < tiff)
         return 1;
@@ -146,7 +151,8 @@ namespace ContentSniff {
 
 PictureFormat pictureFormat(const QByteArray &head)
 {
-    if (head.size() >= 3 && quint8(head.at(0)) == 0xff && quint8(head.at(1)) == 0xd8 && quint8(head.at(2)) == 0xff)
+    if (head.size() >= 3 && quint8(head.at(0)) == 0xff && quint8(head.at(1)) == 0xd8
+        && quint8(head.at(2)) == 0xff)
         return PictureFormat::Jpeg;
     if (has(head, 0, "\x89PNG"))
         return PictureFormat::Png;
@@ -157,7 +163,8 @@ PictureFormat pictureFormat(const QByteArray &head)
     if (has(head, 0, "RIFF") && has(head, 8, "WEBP"))
         return PictureFormat::Webp;
     if (has(head, 0, "II*") || has(head, 0, "MM"))
-        return head.size() >= 4 && (head.at(3) == 0 || head.at(2) == 0) ? PictureFormat::Tiff : PictureFormat::Unknown;
+        return head.size() >= 4 && (head.at(3) == 0 || head.at(2) == 0) ? PictureFormat::Tiff
+                                                                        : PictureFormat::Unknown;
     if (head.size() >= 4 && head.at(0) == 0 && head.at(1) == 0 && head.at(2) == 1 && head.at(3) == 0)
         return PictureFormat::Ico;
     return PictureFormat::Unknown;

@@ -77,37 +77,42 @@ QString checkedPath(const FileJob &job, FileOutcome &out)
     } catch (const Error &) {
         const QString consequence = FileChecks::failureConsequence(job.role);
         const QString clean = QDir::cleanPath(relative);
-        if (QDir::isAbsolutePath(relative) || (relative.size() > 1 && relative.at(1) == u':') || clean == u".."
-            || clean.startsWith(QStringLiteral("../"))) {
-            out.findings.append(make(job, Severity::Error, QStringLiteral("file-outside-tour"),
-                                     QStringLiteral("The name %1 leaves the tour folder, which the player refuses "
-                                                    "(\u201cCannot open file %2\u201d): %3. Put the file inside the "
-                                                    "tour folder and name it from there.")
-                                         .arg(quoted(job.name), job.name, consequence)));
+        if (QDir::isAbsolutePath(relative) || (relative.size() > 1 && relative.at(1) == u':')
+            || clean == u".." || clean.startsWith(QStringLiteral("../"))) {
+            out.findings.append(
+                make(job, Severity::Error, QStringLiteral("file-outside-tour"),
+                     QStringLiteral("The name %1 leaves the tour folder, which the player refuses "
+                                    "(\u201cCannot open file %2\u201d): %3. Put the file inside the "
+                                    "tour folder and name it from there.")
+                         .arg(quoted(job.name), job.name, consequence)));
         } else if (QFileInfo(relative).isDir() || relative.endsWith(u'/') || relative.isEmpty()) {
-            out.findings.append(make(job, Severity::Error, QStringLiteral("file-is-folder"),
-                                     QStringLiteral("%1 names a folder, not a file: %2. Name the file itself.")
-                                         .arg(quoted(job.name), consequence)));
+            out.findings.append(
+                make(job, Severity::Error, QStringLiteral("file-is-folder"),
+                     QStringLiteral("%1 names a folder, not a file: %2. Name the file itself.")
+                         .arg(quoted(job.name), consequence)));
         } else {
-            out.findings.append(make(job, Severity::Error, QStringLiteral("file-missing"),
-                                     QStringLiteral("%1 is missing%2: %3. Add the file under exactly this name.")
-                                         .arg(job.name, lookalikes(relative), consequence)));
+            out.findings.append(
+                make(job, Severity::Error, QStringLiteral("file-missing"),
+                     QStringLiteral("%1 is missing%2: %3. Add the file under exactly this name.")
+                         .arg(job.name, lookalikes(relative), consequence)));
         }
         return QString();
     }
     const QString exact = QDir::cleanPath(QDir::currentPath() + u'/' + relative);
     if (QFileInfo(path).absoluteFilePath() != exact) {
         QString found = QDir::current().relativeFilePath(path);
-        out.findings.append(make(job, Severity::Note, QStringLiteral("file-name-case"),
-                                 QStringLiteral("%1 is found only as %2, under other letter case; the player finds it "
-                                                "here, but other systems may not. Rename the file or fix the name.")
-                                     .arg(job.name, found.replace(u'/', u'\\'))));
+        out.findings.append(
+            make(job, Severity::Note, QStringLiteral("file-name-case"),
+                 QStringLiteral("%1 is found only as %2, under other letter case; the player finds it "
+                                "here, but other systems may not. Rename the file or fix the name.")
+                     .arg(job.name, found.replace(u'/', u'\\'))));
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        out.findings.append(make(job, Severity::Error, QStringLiteral("file-unreadable"),
-                                 QStringLiteral("%1 cannot be read (%2): %3. Give the player's user read access.")
-                                     .arg(job.name, file.errorString(), FileChecks::failureConsequence(job.role))));
+        out.findings.append(
+            make(job, Severity::Error, QStringLiteral("file-unreadable"),
+                 QStringLiteral("%1 cannot be read (%2): %3. Give the player's user read access.")
+                     .arg(job.name, file.errorString(), FileChecks::failureConsequence(job.role))));
         return QString();
     }
     return path;
@@ -178,14 +183,15 @@ void loadAsPlayer(const FileJob &job, FileOutcome &out)
             out.natural = QSize(cover.naturalWidth, cover.naturalHeight);
             const QRect rect = CoverFit(out.natural, panel, nullptr);
             if (rect.width() <= 0 || rect.height() <= 0) {
-                out.findings.append(make(job, Severity::Warning, QStringLiteral("picture-view-empty"),
-                                         QStringLiteral("On a %1 screen the cover (%2x%3) is drawn %4x%5 pixels, "
-                                                        "so nothing of it is seen; give it a less extreme shape.")
-                                             .arg(screenName(screen))
-                                             .arg(out.natural.width())
-                                             .arg(out.natural.height())
-                                             .arg(rect.width())
-                                             .arg(rect.height())));
+                out.findings.append(
+                    make(job, Severity::Warning, QStringLiteral("picture-view-empty"),
+                         QStringLiteral("On a %1 screen the cover (%2x%3) is drawn %4x%5 pixels, "
+                                        "so nothing of it is seen; give it a less extreme shape.")
+                             .arg(screenName(screen))
+                             .arg(out.natural.width())
+                             .arg(out.natural.height())
+                             .arg(rect.width())
+                             .arg(rect.height())));
             }
             if (job.thumbnail && out.thumbnail.isNull())
                 out.thumbnail = thumbnailOf(cover.image);
@@ -202,30 +208,33 @@ void loadAsPlayer(const FileJob &job, FileOutcome &out)
             const PictureViews views = PictureViews::load(job.name, panel, screen);
             out.natural = views.natural;
             const QRect r = views.panel.rect;
-            if (!emptyReported && (r.width() <= 0 || r.height() <= 0 || views.screen.rect.width() <= 0
-                                   || views.screen.rect.height() <= 0)) {
+            if (!emptyReported
+                && (r.width() <= 0 || r.height() <= 0 || views.screen.rect.width() <= 0
+                    || views.screen.rect.height() <= 0)) {
                 emptyReported = true;
-                out.findings.append(make(job, Severity::Warning, QStringLiteral("picture-view-empty"),
-                                         QStringLiteral("On a %1 screen this %2 (%3x%4) is drawn %5x%6 pixels in the "
-                                                        "panel, so the visitor sees nothing of it; give it a less "
-                                                        "extreme shape.")
-                                             .arg(screenName(screen), what)
-                                             .arg(views.natural.width())
-                                             .arg(views.natural.height())
-                                             .arg(r.width())
-                                             .arg(r.height())));
+                out.findings.append(
+                    make(job, Severity::Warning, QStringLiteral("picture-view-empty"),
+                         QStringLiteral("On a %1 screen this %2 (%3x%4) is drawn %5x%6 pixels in the "
+                                        "panel, so the visitor sees nothing of it; give it a less "
+                                        "extreme shape.")
+                             .arg(screenName(screen), what)
+                             .arg(views.natural.width())
+                             .arg(views.natural.height())
+                             .arg(r.width())
+                             .arg(r.height())));
             } else if (r.x() < 0 || r.y() < 0 || r.right() >= panel.width() || r.bottom() >= panel.height()) {
-                out.findings.append(make(job, Severity::Note, QStringLiteral("picture-clipped"),
-                                         QStringLiteral("On a %1 screen this %2 (%3x%4) is scaled by its longer side "
-                                                        "to %5x%6, larger than the %7x%8 panel, which cuts its edges "
-                                                        "off; a shape nearer the panel's shows it whole.")
-                                             .arg(screenName(screen), what)
-                                             .arg(views.natural.width())
-                                             .arg(views.natural.height())
-                                             .arg(r.width())
-                                             .arg(r.height())
-                                             .arg(panel.width())
-                                             .arg(panel.height())));
+                out.findings.append(
+                    make(job, Severity::Note, QStringLiteral("picture-clipped"),
+                         QStringLiteral("On a %1 screen this %2 (%3x%4) is scaled by its longer side "
+                                        "to %5x%6, larger than the %7x%8 panel, which cuts its edges "
+                                        "off; a shape nearer the panel's shows it whole.")
+                             .arg(screenName(screen), what)
+                             .arg(views.natural.width())
+                             .arg(views.natural.height())
+                             .arg(r.width())
+                             .arg(r.height())
+                             .arg(panel.width())
+                             .arg(panel.height())));
             }
             if (job.thumbnail && out.thumbnail.isNull())
                 out.thumbnail = thumbnailOf(views.panelImage);
@@ -249,10 +258,11 @@ void checkPicture(const FileJob &job, FileOutcome &out)
         } catch (const Error &e) {
             message = e.message();
         }
-        out.findings.append(make(job, Severity::Error, QStringLiteral("picture-extension"),
-                                 QStringLiteral("The player has no decoder for the name %1 and shows %2: %3. Save the "
-                                                "picture as JPEG and name it .jpg.")
-                                     .arg(quoted(job.name), quoted(message), FileChecks::failureConsequence(job.role))));
+        out.findings.append(
+            make(job, Severity::Error, QStringLiteral("picture-extension"),
+                 QStringLiteral("The player has no decoder for the name %1 and shows %2: %3. Save the "
+                                "picture as JPEG and name it .jpg.")
+                     .arg(quoted(job.name), quoted(message), FileChecks::failureConsequence(job.role))));
         return;
     }
     const QString path = checkedPath(job, out);
@@ -270,51 +280,59 @@ void checkPicture(const FileJob &job, FileOutcome &out)
         out.opened = false;
         const QString consequence = FileChecks::failureConsequence(job.role);
         if (format != expected) {
-            out.findings.append(make(job, Severity::Error, QStringLiteral("picture-format-mismatch"),
-                                     QStringLiteral("%1 holds %2 data, but the player decodes the name as %3 and shows "
-                                                    "%4: %5. Save the picture as %3 (not only renamed).")
-                                         .arg(job.name, holds, wants, quoted(e.message()), consequence)));
-        } else if (e.message().contains(QStringLiteral("too large")) || e.message().contains(QStringLiteral("memory"))) {
-            out.findings.append(make(job, Severity::Error, QStringLiteral("picture-too-large"),
-                                     QStringLiteral("%1 is too large for the player's picture loader (%2): %3. Scale it "
-                                                    "down; a few thousand pixels a side is plenty.")
-                                         .arg(job.name, quoted(e.message()), consequence)));
+            out.findings.append(
+                make(job, Severity::Error, QStringLiteral("picture-format-mismatch"),
+                     QStringLiteral("%1 holds %2 data, but the player decodes the name as %3 and shows "
+                                    "%4: %5. Save the picture as %3 (not only renamed).")
+                         .arg(job.name, holds, wants, quoted(e.message()), consequence)));
+        } else if (e.message().contains(QStringLiteral("too large"))
+                   || e.message().contains(QStringLiteral("memory"))) {
+            out.findings.append(
+                make(job, Severity::Error, QStringLiteral("picture-too-large"),
+                     QStringLiteral("%1 is too large for the player's picture loader (%2): %3. Scale it "
+                                    "down; a few thousand pixels a side is plenty.")
+                         .arg(job.name, quoted(e.message()), consequence)));
         } else {
-            out.findings.append(make(job, Severity::Error, QStringLiteral("picture-undecodable"),
-                                     QStringLiteral("%1 does not decode to the end (%2): %3. Export the picture again.")
-                                         .arg(job.name, quoted(e.message()), consequence)));
+            out.findings.append(
+                make(job, Severity::Error, QStringLiteral("picture-undecodable"),
+                     QStringLiteral("%1 does not decode to the end (%2): %3. Export the picture again.")
+                         .arg(job.name, quoted(e.message()), consequence)));
         }
         return;
     }
     if (format != expected) {
-        out.findings.append(make(job, Severity::Warning, QStringLiteral("picture-format-mismatch"),
-                                 QStringLiteral("%1 holds %2 data under a name that says %3; the player shows it, but "
-                                                "other programs may not. Save it as %3 or rename it.")
-                                     .arg(job.name, holds, wants)));
+        out.findings.append(
+            make(job, Severity::Warning, QStringLiteral("picture-format-mismatch"),
+                 QStringLiteral("%1 holds %2 data under a name that says %3; the player shows it, but "
+                                "other programs may not. Save it as %3 or rename it.")
+                     .arg(job.name, holds, wants)));
     }
     if (format == PictureFormat::Jpeg) {
         const ContentSniff::JpegFacts facts = ContentSniff::jpegFacts(bytes);
         if (facts.progressive) {
-            out.findings.append(make(job, Severity::Note, QStringLiteral("picture-progressive"),
-                                     QStringLiteral("%1 is a progressive JPEG, which takes the player longer to "
-                                                    "decode; save it as baseline JPEG to show it sooner.")
-                                         .arg(job.name)));
+            out.findings.append(
+                make(job, Severity::Note, QStringLiteral("picture-progressive"),
+                     QStringLiteral("%1 is a progressive JPEG, which takes the player longer to "
+                                    "decode; save it as baseline JPEG to show it sooner.")
+                         .arg(job.name)));
         }
         if (facts.orientation != 1) {
             if (job.loaderTurnsPictures) {
-                out.findings.append(make(job, Severity::Note, QStringLiteral("picture-orientation"),
-                                         QStringLiteral("%1 is marked %2 (EXIF orientation %3); the player shows it "
-                                                        "upright, older players and some viewers do not. Turning "
-                                                        "the pixels themselves is safer.")
-                                             .arg(job.name, orientationName(facts.orientation))
-                                             .arg(facts.orientation)));
+                out.findings.append(
+                    make(job, Severity::Note, QStringLiteral("picture-orientation"),
+                         QStringLiteral("%1 is marked %2 (EXIF orientation %3); the player shows it "
+                                        "upright, older players and some viewers do not. Turning "
+                                        "the pixels themselves is safer.")
+                             .arg(job.name, orientationName(facts.orientation))
+                             .arg(facts.orientation)));
             } else {
-                out.findings.append(make(job, Severity::Warning, QStringLiteral("picture-orientation"),
-                                         QStringLiteral("%1 is marked %2 (EXIF orientation %3), which the player "
-                                                        "ignores, so it appears the way the camera held it; turn "
-                                                        "the pixels and save it with orientation normal.")
-                                             .arg(job.name, orientationName(facts.orientation))
-                                             .arg(facts.orientation)));
+                out.findings.append(
+                    make(job, Severity::Warning, QStringLiteral("picture-orientation"),
+                         QStringLiteral("%1 is marked %2 (EXIF orientation %3), which the player "
+                                        "ignores, so it appears the way the camera held it; turn "
+                                        "the pixels and save it with orientation normal.")
+                             .arg(job.name, orientationName(facts.orientation))
+                             .arg(facts.orientation)));
             }
         }
     }
@@ -337,23 +355,26 @@ void checkAudio(const FileJob &job, FileOutcome &out)
         out.lengthMs = Mp3Length::scan(path, job.name).milliseconds();
         out.opened = true;
     } catch (const Error &e) {
-        out.findings.append(make(job, Severity::Error, QStringLiteral("audio-unplayable"),
-                                 QStringLiteral("The player cannot play %1 (%2): %3. Encode the track again as MP3.")
-                                     .arg(job.name, quoted(e.message()), FileChecks::failureConsequence(job.role))));
+        out.findings.append(
+            make(job, Severity::Error, QStringLiteral("audio-unplayable"),
+                 QStringLiteral("The player cannot play %1 (%2): %3. Encode the track again as MP3.")
+                     .arg(job.name, quoted(e.message()), FileChecks::failureConsequence(job.role))));
         return;
     }
     const ContentSniff::MpegFacts facts = ContentSniff::mpegFacts(bytes);
     if (facts.variableBitRate && !facts.hasLengthHeader) {
         const QString guess = facts.guessedLengthMs >= 0
-            ? QStringLiteral(" (from its first frame they guess %1 s)").arg(double(facts.guessedLengthMs) / 1000, 0, 'f', 1)
+            ? QStringLiteral(" (from its first frame they guess %1 s)")
+                  .arg(double(facts.guessedLengthMs) / 1000, 0, 'f', 1)
             : QString();
-        out.findings.append(make(job, Severity::Note, QStringLiteral("audio-vbr-without-xing"),
-                                 QStringLiteral("%1 is variable bit rate without a Xing header: the player measures its "
-                                                "exact %2 s by scanning every frame, but other players show a wrong "
-                                                "length%3. Encode it with a Xing/LAME header.")
-                                     .arg(job.name)
-                                     .arg(double(out.lengthMs) / 1000, 0, 'f', 1)
-                                     .arg(guess)));
+        out.findings.append(
+            make(job, Severity::Note, QStringLiteral("audio-vbr-without-xing"),
+                 QStringLiteral("%1 is variable bit rate without a Xing header: the player measures its "
+                                "exact %2 s by scanning every frame, but other players show a wrong "
+                                "length%3. Encode it with a Xing/LAME header.")
+                     .arg(job.name)
+                     .arg(double(out.lengthMs) / 1000, 0, 'f', 1)
+                     .arg(guess)));
     }
 }
 
@@ -378,15 +399,18 @@ QString failureConsequence(FileJob::Role role)
     case Role::Map:
         return QStringLiteral("the player shows one error box at start-up and the stop list stays empty");
     case Role::StopPicture:
-        return QStringLiteral("starting the stop shows an error box, and the stop then neither plays nor advances");
+        return QStringLiteral(
+            "starting the stop shows an error box, and the stop then neither plays nor advances");
     case Role::Slide:
-        return QStringLiteral("its error box comes back at every tick of the slide timer until the stop ends");
+        return QStringLiteral(
+            "its error box comes back at every tick of the slide timer until the stop ends");
     case Role::Text:
         return QStringLiteral("starting the stop shows an error box; the track plays, but the text does not "
                               "scroll and the tour does not go on to the next stop");
     case Role::Audio:
-        return QStringLiteral("starting the stop shows an error box; it plays no sound, shows no text or slides "
-                              "and does not advance");
+        return QStringLiteral(
+            "starting the stop shows an error box; it plays no sound, shows no text or slides "
+            "and does not advance");
     }
     return QString();
 }
@@ -402,8 +426,9 @@ FileOutcome run(const FileJob &job)
         else
             checkText(job, out);
     } catch (const std::exception &e) {
-        out.findings.append(make(job, Severity::Error, QStringLiteral("check-failed"),
-                                 QStringLiteral("Checking %1 failed (%2).").arg(job.name, QString::fromUtf8(e.what()))));
+        out.findings.append(
+            make(job, Severity::Error, QStringLiteral("check-failed"),
+                 QStringLiteral("Checking %1 failed (%2).").arg(job.name, QString::fromUtf8(e.what()))));
     }
     return out;
 }

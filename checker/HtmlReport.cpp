@@ -33,7 +33,9 @@ QString screenName(QSize s)
 
 QString clock(qint64 ms)
 {
-    return QStringLiteral("%1:%2").arg(ms / 60000, 2, 10, QLatin1Char('0')).arg((ms / 1000) % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(ms / 60000, 2, 10, QLatin1Char('0'))
+        .arg((ms / 1000) % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString findingsList(const QList<Finding> &findings, qint32 stop)
@@ -44,10 +46,13 @@ QString findingsList(const QList<Finding> &findings, qint32 stop)
             continue;
         QString place = f.file == u"config.txt" && f.line >= 0 ? QString() : esc(f.file);
         if (f.line >= 0)
-            place += (place.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("config.txt line %1").arg(f.line);
-        html += QStringLiteral("<li class=\"%1\"><span class=\"sev\">%1</span> <code>%2</code> %3<br>%4</li>\n")
+            place += (place.isEmpty() ? QString() : QStringLiteral(", "))
+                + QStringLiteral("config.txt line %1").arg(f.line);
+        html += QStringLiteral(
+                    "<li class=\"%1\"><span class=\"sev\">%1</span> <code>%2</code> %3<br/>%4</li>\n")
                     .arg(severityName(f.severity), esc(f.code),
-                         place.isEmpty() ? QString() : QStringLiteral("<span class=\"place\">%1</span>").arg(place),
+                         place.isEmpty() ? QString()
+                                         : QStringLiteral("<span class=\"place\">%1</span>").arg(place),
                          esc(f.message));
     }
     return html.isEmpty() ? QStringLiteral("<p class=\"clean\">No findings.</p>\n")
@@ -72,7 +77,9 @@ QString timeline(const StopFacts &stop)
                       .arg(kTimelineWidth + 80)
                       .arg(height);
     const int trackWidth = stop.lengthMs > 0 ? int(stop.lengthMs * scale) : 0;
-    svg += QStringLiteral("<rect x=\"0\" y=\"%1\" width=\"%2\" height=\"14\" class=\"track\"/>\n").arg(top).arg(trackWidth);
+    svg += QStringLiteral("<rect x=\"0\" y=\"%1\" width=\"%2\" height=\"14\" class=\"track\"/>\n")
+               .arg(top)
+               .arg(trackWidth);
     if (stop.lengthMs >= 0) {
         svg += QStringLiteral("<text x=\"%1\" y=\"%2\" class=\"end\">%3 end</text>\n")
                    .arg(trackWidth + 3)
@@ -82,15 +89,22 @@ QString timeline(const StopFacts &stop)
     // Whole seconds along the track, every 5 s.
     for (qint64 t = 0; stop.lengthMs > 0 && t <= stop.lengthMs; t += 5000) {
         const int x = int(t * scale);
-        svg += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%1\" y2=\"%3\" class=\"sec\"/>").arg(x).arg(top + 14).arg(top + 18);
+        svg += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%1\" y2=\"%3\" class=\"sec\"/>")
+                   .arg(x)
+                   .arg(top + 14)
+                   .arg(top + 18);
         if (t % 10000 == 0)
-            svg += QStringLiteral("<text x=\"%1\" y=\"%2\" class=\"tick\">%3</text>\n").arg(x).arg(top + 28).arg(clock(t));
+            svg += QStringLiteral("<text x=\"%1\" y=\"%2\" class=\"tick\">%3</text>\n")
+                       .arg(x)
+                       .arg(top + 28)
+                       .arg(clock(t));
     }
     if (!stop.screens.isEmpty()) {
         const ScreenFacts &facts = stop.screens.first();
         if (facts.scrollStepMs > 0) {
             int line = 0;
-            for (qint64 t = facts.scrollStepMs; t <= stop.lengthMs && line < 2000; t += facts.scrollStepMs, ++line) {
+            for (qint64 t = facts.scrollStepMs; t <= stop.lengthMs && line < 2000;
+                 t += facts.scrollStepMs, ++line) {
                 svg += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%1\" y2=\"%3\" class=\"scroll\"/>")
                            .arg(t * scale, 0, 'f', 1)
                            .arg(top + 32)
@@ -113,7 +127,8 @@ QString timeline(const StopFacts &stop)
         svg += QStringLiteral("<text x=\"%1\" y=\"%2\" class=\"%3\">%4 %5</text>\n")
                    .arg(x + 3)
                    .arg(y)
-                   .arg(late ? QStringLiteral("late") : QStringLiteral("caption"), esc(slide.time), esc(slide.caption));
+                   .arg(late ? QStringLiteral("late") : QStringLiteral("caption"), esc(slide.time),
+                        esc(slide.caption));
     }
     svg += QStringLiteral("</svg>\n");
     return svg;
@@ -122,7 +137,8 @@ QString timeline(const StopFacts &stop)
 QString mapSection(const TourCheckResult &result)
 {
     if (result.mapSize.isEmpty() || result.mapPreview.isNull())
-        return QStringLiteral("<p class=\"clean\">The map could not be loaded; see the findings above.</p>\n");
+        return QStringLiteral(
+            "<p class=\"clean\">The map could not be loaded; see the findings above.</p>\n");
     const double k = result.mapScale;
     const int w = result.mapPreview.width();
     const int h = result.mapPreview.height();
@@ -148,13 +164,19 @@ QString mapSection(const TourCheckResult &result)
     minY = qMax(minY, -0.5 * h);
     maxX = qMin(maxX, 1.5 * w);
     maxY = qMin(maxY, 1.5 * h);
-    QString svg = QStringLiteral("<svg class=\"map\" viewBox=\"%1 %2 %3 %4\" xmlns=\"http://www.w3.org/2000/svg\">\n")
-                      .arg(minX, 0, 'f', 0)
-                      .arg(minY, 0, 'f', 0)
-                      .arg(maxX - minX, 0, 'f', 0)
-                      .arg(maxY - minY, 0, 'f', 0);
-    svg += QStringLiteral("<image x=\"0\" y=\"0\" width=\"%1\" height=\"%2\" href=\"%3\"/>\n").arg(w).arg(h).arg(dataUri(result.mapPreview));
-    svg += QStringLiteral("<rect x=\"0\" y=\"0\" width=\"%1\" height=\"%2\" class=\"mapedge\"/>\n").arg(w).arg(h);
+    QString svg
+        = QStringLiteral("<svg class=\"map\" viewBox=\"%1 %2 %3 %4\" xmlns=\"http://www.w3.org/2000/svg\">\n")
+              .arg(minX, 0, 'f', 0)
+              .arg(minY, 0, 'f', 0)
+              .arg(maxX - minX, 0, 'f', 0)
+              .arg(maxY - minY, 0, 'f', 0);
+    svg += QStringLiteral("<image x=\"0\" y=\"0\" width=\"%1\" height=\"%2\" href=\"%3\"/>\n")
+               .arg(w)
+               .arg(h)
+               .arg(dataUri(result.mapPreview));
+    svg += QStringLiteral("<rect x=\"0\" y=\"0\" width=\"%1\" height=\"%2\" class=\"mapedge\"/>\n")
+               .arg(w)
+               .arg(h);
     const double side = qMax(39 * k, 6.0);
     for (const StopFacts &stop : result.stops) {
         if (!stop.sectionRead)
@@ -165,7 +187,9 @@ QString mapSection(const TourCheckResult &result)
         // An off-map hotspot is drawn at the edge of the room around the map.
         cx = qBound(minX + side, cx, maxX - side);
         cy = qBound(minY + side, cy, maxY - side);
-        const QString cls = outside ? QStringLiteral("hot off") : (flagged.contains(stop.number) ? QStringLiteral("hot warn") : QStringLiteral("hot"));
+        const QString cls = outside
+            ? QStringLiteral("hot off")
+            : (flagged.contains(stop.number) ? QStringLiteral("hot warn") : QStringLiteral("hot"));
         svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%3\" class=\"%4\"/>")
                    .arg(cx - side / 2, 0, 'f', 1)
                    .arg(cy - side / 2, 0, 'f', 1)
@@ -178,9 +202,10 @@ QString mapSection(const TourCheckResult &result)
                    .arg(outside ? QStringLiteral(" (off the map)") : QString());
     }
     svg += QStringLiteral("</svg>\n");
-    return QStringLiteral("<p>karta.jpg, %1x%2 pixels; each square is a stop's 39x39 hotspot, numbered by stop. "
-                          "<span class=\"legend warn\">orange</span>: overlapping or at the edge; "
-                          "<span class=\"legend off\">red</span>: outside the map.</p>\n")
+    return QStringLiteral(
+               "<p>karta.jpg, %1x%2 pixels; each square is a stop's 39x39 hotspot, numbered by stop. "
+               "<span class=\"legend warn\">orange</span>: overlapping or at the edge; "
+               "<span class=\"legend off\">red</span>: outside the map.</p>\n")
                .arg(result.mapSize.width())
                .arg(result.mapSize.height())
         + svg;
@@ -224,15 +249,16 @@ namespace HtmlReport {
 QString page(const TourCheckResult &result, const QList<ViewRenderer::Views> &views, const QString &folder)
 {
     QString html;
-    html += QStringLiteral("<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n");
+    html += QStringLiteral("<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\"/>\n");
     html += QStringLiteral("<title>Tour check: %1</title>\n<style>%2</style>\n</head>\n<body>\n")
                 .arg(esc(result.title), QString::fromUtf8(kStyle));
-    html += QStringLiteral("<h1>%1</h1>\n<p class=\"meta\">%2 &middot; target screens:")
+    html += QStringLiteral("<h1>%1</h1>\n<p class=\"meta\">%2 \u00B7 target screens:")
                 .arg(esc(result.title.isEmpty() ? QStringLiteral("(no title)") : result.title), esc(folder));
     for (const QSize &screen : result.screens)
         html += u' ' + screenName(screen);
-    html += QStringLiteral("</p>\n<p class=\"summary\"><span class=\"error\">%1 errors</span><span class=\"warning\">%2 "
-                           "warnings</span><span class=\"note\">%3 notes</span></p>\n")
+    html += QStringLiteral(
+                "</p>\n<p class=\"summary\"><span class=\"error\">%1 errors</span><span class=\"warning\">%2 "
+                "warnings</span><span class=\"note\">%3 notes</span></p>\n")
                 .arg(result.count(Severity::Error))
                 .arg(result.count(Severity::Warning))
                 .arg(result.count(Severity::Note));
@@ -240,13 +266,15 @@ QString page(const TourCheckResult &result, const QList<ViewRenderer::Views> &vi
     html += QStringLiteral("<h2 id=\"tour\">The tour as a whole</h2>\n") + findingsList(result.findings, 0);
     for (const ViewRenderer::Views &v : views) {
         if (!v.problem.isEmpty())
-            html += QStringLiteral("<p class=\"place\">%1: %2.</p>\n").arg(screenName(v.screen), esc(v.problem));
+            html += QStringLiteral("<p class=\"place\">%1: %2.</p>\n")
+                        .arg(screenName(v.screen), esc(v.problem));
     }
     html += QStringLiteral("<div class=\"views thumbs\">\n");
     for (const ViewRenderer::Views &v : views) {
         if (!v.start.isNull())
-            html += QStringLiteral("<figure><img alt=\"start-up on %1\" src=\"%2\"><figcaption>At start-up on a %1 "
-                                   "screen</figcaption></figure>\n")
+            html += QStringLiteral(
+                        "<figure><img alt=\"start-up on %1\" src=\"%2\"/><figcaption>At start-up on a %1 "
+                        "screen</figcaption></figure>\n")
                         .arg(screenName(v.screen), dataUri(v.start));
     }
     html += QStringLiteral("</div>\n<h2 id=\"map\">The map</h2>\n") + mapSection(result);
@@ -266,30 +294,34 @@ QString page(const TourCheckResult &result, const QList<ViewRenderer::Views> &vi
                             .arg(facts.visibleLines)
                             .arg(facts.scrollStepMs));
         }
-        html += QStringLiteral("<p class=\"meta\">%1</p>\n").arg(meta.join(QStringLiteral(" &middot; ")));
+        html += QStringLiteral("<p class=\"meta\">%1</p>\n").arg(meta.join(QStringLiteral(" \u00B7 ")));
         html += findingsList(result.findings, stop.number);
         html += QStringLiteral("<div class=\"thumbs\">\n");
         if (!stop.thumbnail.isNull())
-            html += QStringLiteral("<figure><img alt=\"%1\" src=\"%2\"><figcaption>%1 (%3x%4)</figcaption></figure>\n")
+            html += QStringLiteral(
+                        "<figure><img alt=\"%1\" src=\"%2\"/><figcaption>%1 (%3x%4)</figcaption></figure>\n")
                         .arg(esc(stop.picture), dataUri(stop.thumbnail))
                         .arg(stop.pictureSize.width())
                         .arg(stop.pictureSize.height());
         for (const SlideFacts &slide : stop.slides) {
             if (slide.thumbnail.isNull())
                 continue;
-            html += QStringLiteral("<figure><img alt=\"%1\" src=\"%2\"><figcaption>%3 %4</figcaption></figure>\n")
+            html += QStringLiteral(
+                        "<figure><img alt=\"%1\" src=\"%2\"/><figcaption>%3 %4</figcaption></figure>\n")
                         .arg(esc(slide.path), dataUri(slide.thumbnail), esc(slide.time), esc(slide.caption));
         }
-        html += QStringLiteral("</div>\n<p class=\"meta\">Timeline: slide marks with their captions above the "
-                               "track, the text's scroll steps (green, %1) below it.</p>\n")
-                    .arg(stop.screens.isEmpty() ? QString() : screenName(stop.screens.first().screen));
+        html
+            += QStringLiteral("</div>\n<p class=\"meta\">Timeline: slide marks with their captions above the "
+                              "track, the text's scroll steps (green, %1) below it.</p>\n")
+                   .arg(stop.screens.isEmpty() ? QString() : screenName(stop.screens.first().screen));
         html += timeline(stop);
         html += QStringLiteral("<div class=\"views thumbs\">\n");
         for (const ViewRenderer::Views &v : views) {
             const QImage view = v.stops.value(i);
             if (view.isNull())
                 continue;
-            html += QStringLiteral("<figure><img alt=\"stop %1 on %2\" src=\"%3\"><figcaption>At the start of the stop on a "
+            html += QStringLiteral("<figure><img alt=\"stop %1 on %2\" src=\"%3\"/><figcaption>At the start "
+                                   "of the stop on a "
                                    "%2 screen</figcaption></figure>\n")
                         .arg(stop.number)
                         .arg(screenName(v.screen), dataUri(view));

@@ -127,20 +127,22 @@ void checkText(StopFacts &stop, const FileOutcome &outcome, std::vector<TextView
     }
 
     if (emptyOn > 0) {
-        findings.append(make(Severity::Warning, QStringLiteral("text-empty"), stop.number, stop.text, -1,
-                             QStringLiteral("The stop's text shows no lines, so the text panel stays empty and nothing "
-                                            "scrolls; write the text into %1.")
-                                 .arg(stop.text)));
+        findings.append(
+            make(Severity::Warning, QStringLiteral("text-empty"), stop.number, stop.text, -1,
+                 QStringLiteral("The stop's text shows no lines, so the text panel stays empty and nothing "
+                                "scrolls; write the text into %1.")
+                     .arg(stop.text)));
     } else if (stop.lengthMs >= 0) {
         for (const ScreenFacts &facts : stop.screens) {
             if (facts.displayLines > 0 && facts.scrollStepMs == 0) {
-                findings.append(make(Severity::Warning, QStringLiteral("text-no-scroll"), stop.number, stop.text, -1,
-                                     QStringLiteral("On a %1 screen the text has %2 display lines for a track of %3 ms, "
-                                                    "so the text timer's step is 0 and the text does not scroll; "
-                                                    "shorten the text or lengthen the track.")
-                                         .arg(screenName(facts.screen))
-                                         .arg(facts.displayLines)
-                                         .arg(stop.lengthMs)));
+                findings.append(
+                    make(Severity::Warning, QStringLiteral("text-no-scroll"), stop.number, stop.text, -1,
+                         QStringLiteral("On a %1 screen the text has %2 display lines for a track of %3 ms, "
+                                        "so the text timer's step is 0 and the text does not scroll; "
+                                        "shorten the text or lengthen the track.")
+                             .arg(screenName(facts.screen))
+                             .arg(facts.displayLines)
+                             .arg(stop.lengthMs)));
                 break;
             }
         }
@@ -156,10 +158,11 @@ void checkText(StopFacts &stop, const FileOutcome &outcome, std::vector<TextView
         if (outcome.bytes.contains("\\trowd"))
             skipped.append(QStringLiteral("tables (shown as plain paragraphs)"));
         if (!skipped.isEmpty()) {
-            findings.append(make(Severity::Note, QStringLiteral("rtf-unsupported"), stop.number, stop.text, -1,
-                                 QStringLiteral("The RTF text holds %1, which the player does not show; put pictures "
-                                                "in slides and keep the text plain.")
-                                     .arg(skipped.join(QStringLiteral(", ")))));
+            findings.append(
+                make(Severity::Note, QStringLiteral("rtf-unsupported"), stop.number, stop.text, -1,
+                     QStringLiteral("The RTF text holds %1, which the player does not show; put pictures "
+                                    "in slides and keep the text plain.")
+                         .arg(skipped.join(QStringLiteral(", ")))));
         }
     } else if (encoding == TextEncoding::Utf16LeBom || encoding == TextEncoding::Utf16BeBom
                || encoding == TextEncoding::Utf8Bom) {
@@ -167,26 +170,29 @@ void checkText(StopFacts &stop, const FileOutcome &outcome, std::vector<TextView
         const bool right = normalisedText(shown) == normalisedText(ContentSniff::trueText(outcome.bytes));
         const bool utf16 = encoding != TextEncoding::Utf8Bom;
         if (right) {
-            findings.append(make(Severity::Note, QStringLiteral("text-encoding"), stop.number, stop.text, -1,
-                                 QStringLiteral("The text is saved as %1; the player shows it correctly, but older "
-                                                "players do not, so UTF-8 without a byte-order mark or Windows-1251 "
-                                                "is safer.")
-                                     .arg(ContentSniff::textEncodingName(encoding))));
+            findings.append(
+                make(Severity::Note, QStringLiteral("text-encoding"), stop.number, stop.text, -1,
+                     QStringLiteral("The text is saved as %1; the player shows it correctly, but older "
+                                    "players do not, so UTF-8 without a byte-order mark or Windows-1251 "
+                                    "is safer.")
+                         .arg(ContentSniff::textEncodingName(encoding))));
         } else {
             encodingWarned = true;
-            findings.append(make(Severity::Warning, QStringLiteral("text-encoding"), stop.number, stop.text, -1,
-                                 QStringLiteral("The text is saved as %1%2, which the player reads as 8-bit text, so "
-                                                "the visitor sees garbage; save it as UTF-8 or as Windows-1251 "
-                                                "(\u201cANSI\u201d).")
-                                     .arg(ContentSniff::textEncodingName(encoding),
-                                          utf16 ? QStringLiteral(" (Notepad's \u201cUnicode\u201d)") : QString())));
+            findings.append(
+                make(Severity::Warning, QStringLiteral("text-encoding"), stop.number, stop.text, -1,
+                     QStringLiteral("The text is saved as %1%2, which the player reads as 8-bit text, so "
+                                    "the visitor sees garbage; save it as UTF-8 or as Windows-1251 "
+                                    "(\u201cANSI\u201d).")
+                         .arg(ContentSniff::textEncodingName(encoding),
+                              utf16 ? QStringLiteral(" (Notepad's \u201cUnicode\u201d)") : QString())));
         }
     }
     if (!encodingWarned && hasUndecodable(shown)) {
-        findings.append(make(Severity::Warning, QStringLiteral("text-undecodable"), stop.number, stop.text, -1,
-                             QStringLiteral("Some bytes of the text decode to nothing readable (the player shows "
-                                            "\u201c\uFFFD\u201d or control characters); retype them or save the file as "
-                                            "UTF-8.")));
+        findings.append(
+            make(Severity::Warning, QStringLiteral("text-undecodable"), stop.number, stop.text, -1,
+                 QStringLiteral("Some bytes of the text decode to nothing readable (the player shows "
+                                "\u201c\uFFFD\u201d or control characters); retype them or save the file as "
+                                "UTF-8.")));
     }
 }
 
@@ -203,12 +209,13 @@ void checkOtherAudio(StopFacts &stop, const FileOutcome &outcome, std::unique_pt
     try {
         player->Open();
     } catch (const Error &e) {
-        findings.append(make(Severity::Error, known ? QStringLiteral("audio-content-mismatch") : QStringLiteral("audio-unplayable"),
-                             stop.number, stop.audio, -1,
-                             QStringLiteral("%1 holds %2, not MPEG audio, and the player cannot play it (%3): %4. "
-                                            "Convert it to MP3.")
-                                 .arg(stop.audio, holds, quoted(e.message()),
-                                      FileChecks::failureConsequence(Role::Audio))));
+        findings.append(make(
+            Severity::Error,
+            known ? QStringLiteral("audio-content-mismatch") : QStringLiteral("audio-unplayable"),
+            stop.number, stop.audio, -1,
+            QStringLiteral("%1 holds %2, not MPEG audio, and the player cannot play it (%3): %4. "
+                           "Convert it to MP3.")
+                .arg(stop.audio, holds, quoted(e.message()), FileChecks::failureConsequence(Role::Audio))));
         return;
     }
     stop.lengthMs = player->Length();
@@ -217,25 +224,28 @@ void checkOtherAudio(StopFacts &stop, const FileOutcome &outcome, std::unique_pt
     const qint64 stated = outcome.statedLengthMs;
     const bool right = stated >= 0 && qAbs(stop.lengthMs - stated) <= qMax<qint64>(300, stated / 50);
     if (right) {
-        findings.append(make(Severity::Warning, QStringLiteral("audio-content-mismatch"), stop.number, stop.audio, -1,
-                             QStringLiteral("%1 holds %2 data under an .mp3 name; the player tells it by its content "
-                                            "and plays it, but other players will not. Convert it to MP3.")
-                                 .arg(stop.audio, holds)));
+        findings.append(
+            make(Severity::Warning, QStringLiteral("audio-content-mismatch"), stop.number, stop.audio, -1,
+                 QStringLiteral("%1 holds %2 data under an .mp3 name; the player tells it by its content "
+                                "and plays it, but other players will not. Convert it to MP3.")
+                     .arg(stop.audio, holds)));
     } else {
-        findings.append(make(Severity::Error, QStringLiteral("audio-content-mismatch"), stop.number, stop.audio, -1,
-                             QStringLiteral("%1 holds %2 data, but the player decodes .mp3 files as MPEG audio: it plays "
-                                            "noise or silence for %3%4. Convert it to MP3.")
-                                 .arg(stop.audio, holds, seconds(stop.lengthMs),
-                                      stated >= 0 ? QStringLiteral(" instead of %1").arg(seconds(stated)) : QString())));
+        findings.append(
+            make(Severity::Error, QStringLiteral("audio-content-mismatch"), stop.number, stop.audio, -1,
+                 QStringLiteral("%1 holds %2 data, but the player decodes .mp3 files as MPEG audio: it plays "
+                                "noise or silence for %3%4. Convert it to MP3.")
+                     .arg(stop.audio, holds, seconds(stop.lengthMs),
+                          stated >= 0 ? QStringLiteral(" instead of %1").arg(seconds(stated)) : QString())));
     }
 }
 
 void checkSlides(StopFacts &stop, const ekskursija &record, QList<Finding> &findings)
 {
     if (record.slideFiles.isEmpty()) {
-        findings.append(make(Severity::Note, QStringLiteral("stop-no-slides"), stop.number, QString(), stop.headerLine,
-                             QStringLiteral("The stop has no slide lines, so only its picture is shown and the caption "
-                                            "keeps the stop's name.")));
+        findings.append(
+            make(Severity::Note, QStringLiteral("stop-no-slides"), stop.number, QString(), stop.headerLine,
+                 QStringLiteral("The stop has no slide lines, so only its picture is shown and the caption "
+                                "keeps the stop's name.")));
         return;
     }
     qint32 previousMs = -1;
@@ -245,57 +255,60 @@ void checkSlides(StopFacts &stop, const ekskursija &record, QList<Finding> &find
         const qsizetype space = line.indexOf(u' ');
         const QString rest = space < 0 ? line : line.mid(space + 1);
         if (space < 0 || rest.startsWith(u' ') || rest.size() < 7 || rest.at(5) != u' ') {
-            findings.append(make(Severity::Warning, QStringLiteral("slide-line-malformed"), stop.number, slide.path,
-                                 slide.line,
-                                 QStringLiteral("The slide line %1 is not \u201cfile mm:ss caption\u201d with one space "
-                                                "between the parts, so the player reads the file %2, the time %3 and "
-                                                "the caption %4; write it as \u201cpicture.jpg 01:20 Caption.\u201d.")
-                                     .arg(quoted(line), quoted(slide.file), quoted(slide.time), quoted(slide.caption))));
+            findings.append(
+                make(Severity::Warning, QStringLiteral("slide-line-malformed"), stop.number, slide.path,
+                     slide.line,
+                     QStringLiteral("The slide line %1 is not \u201cfile mm:ss caption\u201d with one space "
+                                    "between the parts, so the player reads the file %2, the time %3 and "
+                                    "the caption %4; write it as \u201cpicture.jpg 01:20 Caption.\u201d.")
+                         .arg(quoted(line), quoted(slide.file), quoted(slide.time), quoted(slide.caption))));
         }
         try {
             const qint64 minutes = StrToInt(slide.time.mid(0, 2));
             const qint64 secs = StrToInt(slide.time.mid(3, 2));
             slide.timeMs = qint32((minutes * 60 + secs) * 1000);
             if (secs > 59) {
-                findings.append(make(Severity::Note, QStringLiteral("slide-time-seconds"), stop.number, slide.path,
-                                     slide.line,
-                                     QStringLiteral("The slide time %1 has more than 59 seconds; the player counts it "
-                                                    "as %2, which may not be what was meant.")
-                                         .arg(quoted(slide.time), seconds(slide.timeMs))));
+                findings.append(make(
+                    Severity::Note, QStringLiteral("slide-time-seconds"), stop.number, slide.path, slide.line,
+                    QStringLiteral("The slide time %1 has more than 59 seconds; the player counts it "
+                                   "as %2, which may not be what was meant.")
+                        .arg(quoted(slide.time), seconds(slide.timeMs))));
             }
         } catch (const Error &e) {
-            findings.append(make(Severity::Error, QStringLiteral("slide-time-malformed"), stop.number, slide.path,
-                                 slide.line,
-                                 QStringLiteral("The slide time %1 is not mm:ss, so the player shows %2 %3 and no "
-                                                "later slide of the stop follows on time; write two digits, a colon and "
-                                                "two digits.")
-                                     .arg(quoted(slide.time), quoted(ErrorReport::completed(e.message())),
-                                          j == 0 ? QStringLiteral("when the stop starts")
-                                                 : QStringLiteral("after the slide before it"))));
+            findings.append(make(
+                Severity::Error, QStringLiteral("slide-time-malformed"), stop.number, slide.path, slide.line,
+                QStringLiteral("The slide time %1 is not mm:ss, so the player shows %2 %3 and no "
+                               "later slide of the stop follows on time; write two digits, a colon and "
+                               "two digits.")
+                    .arg(quoted(slide.time), quoted(ErrorReport::completed(e.message())),
+                         j == 0 ? QStringLiteral("when the stop starts")
+                                : QStringLiteral("after the slide before it"))));
             continue;
         }
         if (previousMs >= 0 && slide.timeMs == previousMs) {
-            findings.append(make(Severity::Warning, QStringLiteral("slide-time-equal"), stop.number, slide.path,
-                                 slide.line,
-                                 QStringLiteral("This slide has the same time %1 as the slide before it, so the player "
-                                                "shows both at once and the one before is never seen; give it a later "
-                                                "time.")
-                                     .arg(quoted(slide.time))));
+            findings.append(make(
+                Severity::Warning, QStringLiteral("slide-time-equal"), stop.number, slide.path, slide.line,
+                QStringLiteral("This slide has the same time %1 as the slide before it, so the player "
+                               "shows both at once and the one before is never seen; give it a later "
+                               "time.")
+                    .arg(quoted(slide.time))));
         } else if (previousMs >= 0 && slide.timeMs < previousMs) {
-            findings.append(make(Severity::Warning, QStringLiteral("slide-time-out-of-order"), stop.number, slide.path,
-                                 slide.line,
-                                 QStringLiteral("This slide's time %1 is earlier than the slide before it, so the player "
-                                                "shows it at once after that one, which is then never seen; put the "
-                                                "slide lines in time order.")
-                                     .arg(quoted(slide.time))));
+            findings.append(
+                make(Severity::Warning, QStringLiteral("slide-time-out-of-order"), stop.number, slide.path,
+                     slide.line,
+                     QStringLiteral("This slide's time %1 is earlier than the slide before it, so the player "
+                                    "shows it at once after that one, which is then never seen; put the "
+                                    "slide lines in time order.")
+                         .arg(quoted(slide.time))));
         }
         if (stop.lengthMs >= 0 && slide.timeMs >= stop.lengthMs) {
-            findings.append(make(Severity::Warning, QStringLiteral("slide-after-track-end"), stop.number, slide.path,
-                                 slide.line,
-                                 QStringLiteral("This slide is due at %1, but the track is only %2 long, so the next "
-                                                "stop starts first and the slide is never shown; give it a time inside "
-                                                "the track.")
-                                     .arg(quoted(slide.time), seconds(stop.lengthMs))));
+            findings.append(
+                make(Severity::Warning, QStringLiteral("slide-after-track-end"), stop.number, slide.path,
+                     slide.line,
+                     QStringLiteral("This slide is due at %1, but the track is only %2 long, so the next "
+                                    "stop starts first and the slide is never shown; give it a time inside "
+                                    "the track.")
+                         .arg(quoted(slide.time), seconds(stop.lengthMs))));
         }
         previousMs = qMax(previousMs, slide.timeMs);
     }
@@ -320,14 +333,14 @@ void checkMap(TourCheckResult &result)
             smaller.append(screenName(screen));
     }
     if (!smaller.isEmpty()) {
-        result.findings.append(make(Severity::Warning, QStringLiteral("map-smaller-than-screen"), 0,
-                                    QStringLiteral("karta.jpg"), -1,
-                                    QStringLiteral("The map (%1x%2) is smaller than a %3 screen: it sits in the top left "
-                                                   "corner with the window's background beside it and cannot be "
-                                                   "panned; draw it at least as large as the screen.")
-                                        .arg(map.width())
-                                        .arg(map.height())
-                                        .arg(smaller.join(QStringLiteral(" and ")))));
+        result.findings.append(make(
+            Severity::Warning, QStringLiteral("map-smaller-than-screen"), 0, QStringLiteral("karta.jpg"), -1,
+            QStringLiteral("The map (%1x%2) is smaller than a %3 screen: it sits in the top left "
+                           "corner with the window's background beside it and cannot be "
+                           "panned; draw it at least as large as the screen.")
+                .arg(map.width())
+                .arg(map.height())
+                .arg(smaller.join(QStringLiteral(" and ")))));
     }
     for (const StopFacts &stop : std::as_const(result.stops)) {
         if (!stop.sectionRead)
@@ -336,23 +349,25 @@ void checkMap(TourCheckResult &result)
         const qint32 h = visibleSpan(stop.hotspot.y(), map.height());
         const QString where = QStringLiteral("(%1, %2)").arg(stop.hotspot.x()).arg(stop.hotspot.y());
         if (w == 0 || h == 0) {
-            result.findings.append(make(Severity::Error, QStringLiteral("hotspot-off-map"), stop.number,
-                                        QStringLiteral("karta.jpg"), stop.headerLine + 1,
-                                        QStringLiteral("The hotspot at %1 lies outside the %2x%3 map, so this stop can "
-                                                       "never be started from the map; give it the X and Y of its spot "
-                                                       "on the map.")
-                                            .arg(where)
-                                            .arg(map.width())
-                                            .arg(map.height())));
-        } else if (w < 20 || h < 20) {
-            result.findings.append(make(Severity::Warning, QStringLiteral("hotspot-near-edge"), stop.number,
-                                        QStringLiteral("karta.jpg"), stop.headerLine + 1,
-                                        QStringLiteral("The hotspot at %1 is so close to the map's edge that only %2x%3 "
-                                                       "of its 39x39 pixels lie on the map, which is hard to press; "
-                                                       "move the spot inward.")
-                                            .arg(where)
-                                            .arg(w)
-                                            .arg(h)));
+            result.findings.append(
+                make(Severity::Error, QStringLiteral("hotspot-off-map"), stop.number,
+                     QStringLiteral("karta.jpg"), stop.headerLine + 1,
+                     QStringLiteral("The hotspot at %1 lies outside the %2x%3 map, so this stop can "
+                                    "never be started from the map; give it the X and Y of its spot "
+                                    "on the map.")
+                         .arg(where)
+                         .arg(map.width())
+                         .arg(map.height())));
+        } else if (w < 30 || h < 30) {
+            result.findings.append(
+                make(Severity::Warning, QStringLiteral("hotspot-near-edge"), stop.number,
+                     QStringLiteral("karta.jpg"), stop.headerLine + 1,
+                     QStringLiteral("The hotspot at %1 is so close to the map's edge that only %2x%3 "
+                                    "of its 39x39 pixels lie on the map, which is hard to press; "
+                                    "move the spot inward.")
+                         .arg(where)
+                         .arg(w)
+                         .arg(h)));
         }
     }
     for (qsizetype a = 0; a < result.stops.size(); ++a) {
@@ -364,13 +379,14 @@ void checkMap(TourCheckResult &result)
             const qint64 dx = qAbs(qint64(first.hotspot.x()) - second.hotspot.x());
             const qint64 dy = qAbs(qint64(first.hotspot.y()) - second.hotspot.y());
             if (dx <= 38 && dy <= 38) {
-                result.findings.append(make(Severity::Warning, QStringLiteral("hotspots-overlap"), first.number,
-                                            QStringLiteral("karta.jpg"), first.headerLine + 1,
-                                            QStringLiteral("The hotspots of stops %1 and %2 overlap, so a press where "
-                                                           "they meet starts both and stop %2 stays playing; move them "
-                                                           "at least 39 pixels apart on one axis.")
-                                                .arg(first.number)
-                                                .arg(second.number)));
+                result.findings.append(
+                    make(Severity::Warning, QStringLiteral("hotspots-overlap"), first.number,
+                         QStringLiteral("karta.jpg"), first.headerLine + 1,
+                         QStringLiteral("The hotspots of stops %1 and %2 overlap, so a press where "
+                                        "they meet starts both and stop %2 stays playing; move them "
+                                        "at least 39 pixels apart on one axis.")
+                             .arg(first.number)
+                             .arg(second.number)));
             }
         }
     }
@@ -397,8 +413,7 @@ TourCheckResult checkCurrentFolder(const TourCheckOptions &options)
     QByteArray catalogueBytes;
     try {
         catalogueBytes = ContentFolder::readAll(QStringLiteral("config.txt"));
-    } catch (const Error &) {
-    }
+    } catch (const Error &) { }
     result.findings += CatalogueChecks::check(catalogueBytes, result.catalogueError);
     if (result.catalogueError.isEmpty()) {
         result.catalogue = TourReport::json();

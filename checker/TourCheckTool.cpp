@@ -129,9 +129,11 @@ void prepareEnvironment()
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Qt warns on every start without one; a private folder in /tmp is what it would use.
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QString runtime = QDir::tempPath() + QStringLiteral("/sonavia-tourcheck-runtime-%1").arg(getuid());
+        const QString runtime
+            = QDir::tempPath() + QStringLiteral("/sonavia-tourcheck-runtime-%1").arg(getuid());
         if (QDir().mkpath(runtime)) {
-            QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(runtime,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
         }
     }
@@ -190,9 +192,9 @@ QString textReport(const TourCheckResult &result, const QString &folder)
     const int warnings = result.count(Severity::Warning);
     const int notes = result.count(Severity::Note);
     s << '\n'
-      << errors << (errors == 1 ? " error, " : " errors, ") << warnings << (warnings == 1 ? " warning, " : " warnings, ")
-      << notes << (notes == 1 ? " note" : " notes") << " in " << result.stops.size()
-      << (result.stops.size() == 1 ? " stop" : " stops") << ".\n";
+      << errors << (errors == 1 ? " error, " : " errors, ") << warnings
+      << (warnings == 1 ? " warning, " : " warnings, ") << notes << (notes == 1 ? " note" : " notes")
+      << " in " << result.stops.size() << (result.stops.size() == 1 ? " stop" : " stops") << ".\n";
     s.flush();
     return report;
 }
@@ -234,9 +236,10 @@ QJsonObject jsonReport(const TourCheckResult &result, const QString &folder, int
             { QStringLiteral("audioKind"), orNull(stop.audioKind) },
             { QStringLiteral("textKind"), orNull(stop.textKind) },
             { QStringLiteral("pictureSize"),
-              stop.pictureSize.isEmpty() ? QJsonValue(QJsonValue::Null)
-                                         : QJsonValue(QJsonObject { { QStringLiteral("width"), stop.pictureSize.width() },
-                                                                    { QStringLiteral("height"), stop.pictureSize.height() } }) },
+              stop.pictureSize.isEmpty()
+                  ? QJsonValue(QJsonValue::Null)
+                  : QJsonValue(QJsonObject { { QStringLiteral("width"), stop.pictureSize.width() },
+                                             { QStringLiteral("height"), stop.pictureSize.height() } }) },
             { QStringLiteral("screens"), screens },
             { QStringLiteral("slides"), slides },
         });
@@ -255,9 +258,10 @@ QJsonObject jsonReport(const TourCheckResult &result, const QString &folder, int
         { QStringLiteral("findings"), findings },
         { QStringLiteral("stops"), stopArray },
         { QStringLiteral("map"),
-          result.mapSize.isEmpty() ? QJsonValue(QJsonValue::Null)
-                                   : QJsonValue(QJsonObject { { QStringLiteral("width"), result.mapSize.width() },
-                                                              { QStringLiteral("height"), result.mapSize.height() } }) },
+          result.mapSize.isEmpty()
+              ? QJsonValue(QJsonValue::Null)
+              : QJsonValue(QJsonObject { { QStringLiteral("width"), result.mapSize.width() },
+                                         { QStringLiteral("height"), result.mapSize.height() } }) },
         { QStringLiteral("summary"),
           QJsonObject { { QStringLiteral("errors"), result.count(Severity::Error) },
                         { QStringLiteral("warnings"), result.count(Severity::Warning) },
@@ -296,7 +300,8 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
                 return usage(err, QStringLiteral("--screen needs WIDTHxHEIGHT"));
             const QRegularExpressionMatch m = screenForm.match(text);
             if (!m.hasMatch())
-                return usage(err, QStringLiteral("--screen takes WIDTHxHEIGHT such as 1280x1024, not %1").arg(text));
+                return usage(
+                    err, QStringLiteral("--screen takes WIDTHxHEIGHT such as 1280x1024, not %1").arg(text));
             options.screens.append(QSize(m.captured(1).toInt(), m.captured(2).toInt()));
         } else if (a == u"--html") {
             if (!value(&options.htmlDir))
@@ -350,7 +355,9 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     check.pictures = !htmlDir.isEmpty();
     check.threads = options.jobs;
     ProgressBar bar;
-    check.progress = [&bar](int done, int total) { bar.update(done, total); };
+    check.progress = [&bar](int done, int total) {
+        bar.update(done, total);
+    };
     TourCheckResult result = TourCheck::checkCurrentFolder(check);
     bar.clear();
 
@@ -363,7 +370,8 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
 
     const int status = exitStatus(result, options.strict);
     if (options.json)
-        out << QString::fromUtf8(QJsonDocument(jsonReport(result, absoluteFolder, status)).toJson(QJsonDocument::Indented));
+        out << QString::fromUtf8(
+            QJsonDocument(jsonReport(result, absoluteFolder, status)).toJson(QJsonDocument::Indented));
     else
         out << textReport(result, folder);
     out.flush();

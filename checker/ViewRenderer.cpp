@@ -27,8 +27,8 @@ QString toolProgram()
     if (QFileInfo(own).fileName() == u"sonavia-tourcheck")
         return own;
     const QString dir = QCoreApplication::applicationDirPath();
-    for (const QString &candidate : { dir + QStringLiteral("/sonavia-tourcheck"),
-                                      dir + QStringLiteral("/../sonavia-tourcheck") }) {
+    for (const QString &candidate :
+         { dir + QStringLiteral("/sonavia-tourcheck"), dir + QStringLiteral("/../sonavia-tourcheck") }) {
         if (QFileInfo(candidate).isExecutable())
             return QFileInfo(candidate).canonicalFilePath();
     }
@@ -65,16 +65,18 @@ QList<Views> render(const TourCheckResult &result, const QString &folder)
         }
         QFile screen(out + QStringLiteral("/screen.json"));
         if (screen.open(QIODevice::WriteOnly)) {
-            screen.write(QStringLiteral("{\"screens\":[{\"name\":\"s\",\"x\":0,\"y\":0,\"width\":%1,\"height\":%2,"
-                                        "\"logicalDpi\":96}]}")
-                             .arg(views.screen.width())
-                             .arg(views.screen.height())
-                             .toUtf8());
+            screen.write(
+                QStringLiteral("{\"screens\":[{\"name\":\"s\",\"x\":0,\"y\":0,\"width\":%1,\"height\":%2,"
+                               "\"logicalDpi\":96}]}")
+                    .arg(views.screen.width())
+                    .arg(views.screen.height())
+                    .toUtf8());
         }
         auto child = std::make_unique<QProcess>();
         if (!program.isEmpty()) {
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + screen.fileName());
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       QStringLiteral("offscreen:configfile=") + screen.fileName());
             child->setProcessEnvironment(env);
             child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             child->start(program, { QStringLiteral("--render-views"), out, folder });
@@ -88,7 +90,8 @@ QList<Views> render(const TourCheckResult &result, const QString &folder)
             views.problem = QStringLiteral("the sonavia-tourcheck program was not found to render the views");
             continue;
         }
-        if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit
+            || child.exitCode() != 0) {
             child.kill();
             views.problem = QStringLiteral("rendering the main window failed");
         }
