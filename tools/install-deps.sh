@@ -14,6 +14,10 @@ if [ "${1:-}" = "--screenshot" ]; then
   # tools/screenshot.sh runs the player under a virtual X server.
   packages+=(xvfb xauth imagemagick)
 fi
+if [ "${1:-}" = "--fixtures" ]; then
+  # tools/make-*-fixtures.sh rebuild the committed test files.
+  packages+=(sox lame opus-tools espeak-ng imagemagick libimage-exiftool-perl)
+fi
 if [ "${1:-}" = "--test" ]; then
   # The sanitizer and fuzzer builds use clang and its runtime libraries.
   packages+=(clang libclang-rt-14-dev clang-format git desktop-file-utils appstream)
