@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace {
 
 using ContentSniff::PictureFormat;
@@ -161,7 +163,7 @@ void loadAsPlayer(const FileJob &job, FileOutcome &out)
 {
     switch (job.role) {
     case Role::Map: {
-        const Picture map = PictureLoader::load(job.name);
+        const Picture map = PictureLoader::loadMap(job.name);
         out.natural = QSize(map.naturalWidth, map.naturalHeight);
         if (job.thumbnail && !map.image.isNull())
             out.thumbnail = map.image.width() > 1600 ? map.image.scaledToWidth(1600, Qt::SmoothTransformation)
@@ -254,7 +256,7 @@ void checkPicture(const FileJob &job, FileOutcome &out)
         // The loader refuses the name before it opens anything.
         QString message;
         try {
-            PictureLoader::load(job.name);
+            PictureLoader::checkBeforeDecode(job.name);
         } catch (const Error &e) {
             message = e.message();
         }
@@ -351,8 +353,11 @@ void checkAudio(const FileJob &job, FileOutcome &out)
         out.opened = true;
         return;
     }
+    // The full frame scan is the exact length; the player times the stop by
+    // the Xing/LAME header instead when that header gives the length.
+    qint32 scannedMs = -1;
     try {
-        out.lengthMs = Mp3Length::scan(path, job.name).milliseconds();
+        scannedMs = Mp3Length::scan(path, job.name).milliseconds();
         out.opened = true;
     } catch (const Error &e) {
         out.findings.append(
@@ -360,6 +365,18 @@ void checkAudio(const FileJob &job, FileOutcome &out)
                  QStringLiteral("The player cannot play %1 (%2): %3. Encode the track again as MP3.")
                      .arg(job.name, quoted(e.message()), FileChecks::failureConsequence(job.role))));
         return;
+    }
+    const std::optional<Mp3Length> header = Mp3Length::fromHeader(path);
+    out.lengthMs = header ? header->milliseconds() : scannedMs;
+    if (header && qAbs(header->milliseconds() - scannedMs) > 50) {
+        out.findings.append(
+            make(job, Severity::Warning, QStringLiteral("audio-length-mismatch"),
+                 QStringLiteral("The header of %1 claims %2 s, but its frames last %3 s; the player "
+                                "times the stop by the header, so the text, the slides and the next "
+                                "stop come at the wrong moments. Encode the track again.")
+                     .arg(job.name)
+                     .arg(double(header->milliseconds()) / 1000, 0, 'f', 2)
+                     .arg(double(scannedMs) / 1000, 0, 'f', 2)));
     }
     const ContentSniff::MpegFacts facts = ContentSniff::mpegFacts(bytes);
     if (facts.variableBitRate && !facts.hasLengthHeader) {

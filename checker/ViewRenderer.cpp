@@ -5,6 +5,7 @@
 #include "platform/ErrorReport.h"
 #include "platform/FakeMediaPlayer.h"
 #include "ui/ListBox.h"
+#include "ui/PicturePreparer.h"
 #include "ui/Unit1.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,17 @@ QString toolProgram()
     }
     return QString();
 }
+
+// Decodes at once on the GUI thread, so each view is grabbed with its picture.
+class AtOnce : public PicturePreparer::Runner
+{
+public:
+    void start(std::function<void()> work, std::function<void()> done) override
+    {
+        work();
+        done();
+    }
+};
 
 QImage scaledView(const QImage &window)
 {
@@ -120,6 +132,8 @@ int renderCurrentFolder(const QString &outDir)
         }
     }
     int status = 0;
+    AtOnce atOnce;
+    PicturePreparer::setRunnerForNew(&atOnce);
     {
         TForm1 form(&clock, std::move(player));
         form.show();
@@ -134,6 +148,7 @@ int renderCurrentFolder(const QString &outDir)
                 status = 1;
         }
     }
+    PicturePreparer::setRunnerForNew(nullptr);
     ErrorReport::setCurrent(nullptr);
     return status;
 }
