@@ -317,8 +317,9 @@ void TForm1::connectHandlers()
 void TForm1::FormCreate(QObject *)
 {
     // Each step may raise; the error skips every step after it.
-    sSkinManager1->setSkinDirectory(QCoreApplication::applicationDirPath() + QStringLiteral("/Skins/"));
     sSkinManager1->setSkinName(QStringLiteral("BluePlastic"));
+    sSkinManager1->setSkinDirectory(
+        Skin::skinDirectoryFor(QCoreApplication::applicationDirPath(), sSkinManager1->skinName()));
     sSkinManager1->setActive(true);
 
     LoadCatalogue(stops);
