@@ -149,6 +149,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -171,6 +172,7 @@ private:
     std::unique_ptr<Form1Screen> m_screen;
     std::unique_ptr<PicturePreparer> m_preparer;
     bool m_mapReady = false;
+    bool m_firstPainted = false;
     // Made after the clock, the player and the screen it drives, and
     // destroyed first, so that no timer ticks into a half-destroyed window.
     std::unique_ptr<StopController> m_controller;
