@@ -38,6 +38,8 @@
 
 #include <QString>
 
+#include <functional>
+
 struct ekskursija;
 
 class StopController
@@ -64,6 +66,16 @@ public:
     void prevtracClick();
     void forvardClick();
     void backClick();
+
+    // Back to the state after start-up, for the next visitor: the audio
+    // silenced, every countdown stopped, no current stop, not paused. The
+    // screen is the caller's to put back. A track left open stays silent until
+    // the next start opens another one.
+    void resetToStart();
+    // Whether a stop's track is running: its end-of-track countdown counts.
+    bool playing() const { return m_timerForEnd.Enabled(); }
+    // Runs when the last stop has played to its end and everything stopped.
+    std::function<void()> onTourEnded;
 
     // Tick handlers, wired to the timers' OnTimer.
     void timerforpictureTimer();
