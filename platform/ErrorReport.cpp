@@ -81,6 +81,8 @@ bool ErrorReport::guard(const std::function<void()> &step)
 {
     try {
         step();
+        // A file named by a scope whose error was handled on the way.
+        g_pendingFile.clear();
         return true;
     } catch (const Error &e) {
         report(e.message());

@@ -1,5 +1,7 @@
 // Test entry point: one QApplication on the offscreen platform with a
 // 1024 x 768 screen, unless the environment asks for another platform.
+#include "platform/ErrorReport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryFile>
@@ -21,6 +23,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
         qputenv("SDL_AUDIODRIVER", "dummy");
     QApplication app(argc, argv);
+    // The tests report many errors on purpose; the log lines are tested alone.
+    ErrorReport::setLog([](const QString &) {});
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

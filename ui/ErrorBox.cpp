@@ -132,6 +132,11 @@ void ErrorBox::keyPressEvent(QKeyEvent *event)
     }
 }
 
+bool ErrorBox::focusNextPrevChild(bool)
+{
+    return true;
+}
+
 QList<ErrorBox *> ErrorBoxReport::openBoxes()
 {
     return g_open;

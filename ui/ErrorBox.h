@@ -34,6 +34,8 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // Tab keeps the keyboard in the box.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QString m_message;

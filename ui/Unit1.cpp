@@ -721,10 +721,12 @@ void TForm1::ResetToStart()
     ShowPanels();
     m_mapDrag = MapDrag();
     karta->setGeometry(Layout::karta(karta->naturalSize()));
-    if (Form2 && !Form2->isHidden())
-        Form2->close();
-    if (Form3 && !Form3->isHidden())
-        Form3->close();
+    // Closed as their close handlers close them: hidden and emptied, also
+    // when the map had only put them away.
+    if (Form2)
+        Form2->FormClose();
+    if (Form3)
+        Form3->FormClose();
     if (Form4)
         Form4->hide();
     fullPictureShown = false;
