@@ -1,5 +1,8 @@
 // Test entry point: one QApplication on the offscreen platform with a
 // 1024 x 768 screen, unless the environment asks for another platform.
+// The main window's picture decodes run on the test's thread (PreparerRunners.h).
+#include "PreparerRunners.h"
+
 #include "platform/ErrorReport.h"
 
 #include <QApplication>
@@ -25,6 +28,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // The tests report many errors on purpose; the log lines are tested alone.
     ErrorReport::setLog([](const QString &) {});
+    // Pictures are decoded the moment they are asked for, unless a test
+    // holds them or asks for the worker threads.
+    PicturePreparer::setRunnerForNew(&HeldRunner::defaultRunner());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
