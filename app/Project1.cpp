@@ -1,32 +1,70 @@
-// The program: the application object, the four windows in their order, the
-// message loop, and the last-resort error report. It takes no arguments and
-// reads its content from the current folder.
+// The program: the command line, the tour folder, the application object, the
+// four windows in their order, the message loop, and the last-resort error
+// report. The tour is read from the current folder, which the tour folder
+// argument (or the folder chosen at the first start) changes beforehand.
 #include "platform/ErrorReport.h"
+#include "startup/CommandLine.h"
+#include "startup/TourFolderChoice.h"
+#include "ui/Appearance.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QSettings>
 
+#include <cstdio>
 #include <memory>
 
-int main(int, char **argv)
+int main(int argc, char **argv)
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine commandLine = CommandLine::parse(arguments);
+    switch (commandLine.outcome()) {
+    case CommandLine::Outcome::Help:
+    case CommandLine::Outcome::Version:
+        std::fputs(qPrintable(commandLine.text() + QLatin1Char('\n')), stdout);
+        return 0;
+    case CommandLine::Outcome::Error:
+        std::fputs(qPrintable(commandLine.text() + QLatin1Char('\n')), stderr);
+        return 2;
+    case CommandLine::Outcome::Run:
+        break;
+    }
+    const PlayerOptions &options = commandLine.options();
+
     // Only the program's own name reaches the application object, so no
-    // option of the command line is acted on.
+    // toolkit option of the command line is acted on.
     int argumentCount = 1;
-    char *arguments[] = { argv[0], nullptr };
-    QApplication application(argumentCount, arguments);
+    char *applicationArguments[] = { argv[0], nullptr };
+    QApplication application(argumentCount, applicationArguments);
+    QCoreApplication::setOrganizationName(QStringLiteral("sonavia"));
+    QCoreApplication::setApplicationName(QStringLiteral("sonavia-player"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.sonavia.Player"));
+
+    // Before any window is made: the controls take their fonts as they are created.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        Appearance::setTextScale(options.textScale.factorFor(screen->geometry().height()));
+
+    QSettings settings;
+    const QString folder
+        = TourFolderChoice::choose(options, QDir::currentPath(), settings, TourFolderChoice::askWithDialog);
+    if (!folder.isEmpty() && !QDir::setCurrent(folder)) {
+        std::fputs(qPrintable(QStringLiteral("sonavia-player: cannot open the tour folder '") + folder
+                              + QStringLiteral("'.\n")),
+                   stderr);
+        return 2;
+    }
 
     // An error that reaches this point is shown and ends the program; the
     // windows are destroyed in the reverse order of their creation.
     ErrorReport::guard([&] {
         auto form1 = std::make_unique<TForm1>();
-        // The information windows belong to the main window, as a secondary
-        // window does: a window manager that lifts a full-screen window with
-        // the focus above every stay-on-top window still keeps them above it.
         auto form2 = std::make_unique<TForm2>(form1.get());
         auto form3 = std::make_unique<TForm3>(form1.get());
         auto form4 = std::make_unique<TForm4>();

@@ -3,6 +3,10 @@
 Error::Error(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8())
 { }
 
+Error::Error(QString message, QString file)
+    : m_message(std::move(message)), m_file(std::move(file)), m_utf8(m_message.toUtf8())
+{ }
+
 Error Error::cannotOpenFile(const QString &name)
 {
     return Error(QStringLiteral("Cannot open file %1").arg(name));

@@ -11,8 +11,14 @@ class Error : public std::exception
 {
 public:
     explicit Error(QString message);
+    // An error about a content file that its message does not name (as
+    // "JPEG error #%d"): the file goes to the log beside the message.
+    Error(QString message, QString file);
 
     const QString &message() const noexcept { return m_message; }
+    // The built name of the content file the error is about, when the message
+    // itself does not say it; empty otherwise.
+    const QString &file() const noexcept { return m_file; }
     const char *what() const noexcept override { return m_utf8.constData(); }
 
     // "Cannot open file %s": a content file is missing, unreadable or refused.
@@ -24,5 +30,6 @@ public:
 
 private:
     QString m_message;
+    QString m_file;
     QByteArray m_utf8;
 };

@@ -7,6 +7,8 @@
 
 #include <mpg123.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 
@@ -26,7 +28,152 @@ QString reasonOf(int code)
     return QString::fromUtf8(mpg123_plain_strerror(code));
 }
 
+quint32 bigEndianAt(const QByteArray &bytes, qsizetype at, int size)
+{
+    quint32 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | quint8(bytes.at(at + i));
+    return value;
+}
+
+quint32 littleEndianAt(const QByteArray &bytes, qsizetype at)
+{
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | quint8(bytes.at(at + i));
+    return value;
+}
+
+// The parts of an MPEG audio layer III frame header the Xing frame needs.
+struct FrameHeader
+{
+    qint32 sampleRate = 0;
+    qint32 samplesPerFrame = 0;
+    qint32 frameBytes = 0;
+    // Bytes from the frame's start to the Xing/Info tag: the header, its CRC
+    // and the side information.
+    qint32 tagOffset = 0;
+};
+
+std::optional<FrameHeader> layer3Header(const QByteArray &bytes)
+{
+    if (bytes.size() < 4)
+        return std::nullopt;
+    const quint32 h = bigEndianAt(bytes, 0, 4);
+    if ((h & 0xffe00000u) != 0xffe00000u)
+        return std::nullopt;
+    const int version = int(h >> 19) & 3; // 0 MPEG 2.5, 1 reserved, 2 MPEG 2, 3 MPEG 1
+    const int layer = int(h >> 17) & 3; // 1 is layer III
+    const bool protectedByCrc = ((h >> 16) & 1) == 0;
+    const int bitrateIndex = int(h >> 12) & 15;
+    const int rateIndex = int(h >> 10) & 3;
+    const int padding = int(h >> 9) & 1;
+    const bool mono = ((h >> 6) & 3) == 3;
+    if (version == 1 || layer != 1 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+        return std::nullopt;
+    static const int kbpsMpeg1[] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 };
+    static const int kbpsMpeg2[] = { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 };
+    static const int ratesMpeg1[] = { 44100, 48000, 32000 };
+    const bool mpeg1 = version == 3;
+    FrameHeader frame;
+    frame.sampleRate = ratesMpeg1[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    frame.samplesPerFrame = mpeg1 ? 1152 : 576;
+    const int bitrate = (mpeg1 ? kbpsMpeg1 : kbpsMpeg2)[bitrateIndex] * 1000;
+    frame.frameBytes = (mpeg1 ? 144 : 72) * bitrate / frame.sampleRate + padding;
+    const int sideInfo = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    frame.tagOffset = 4 + (protectedByCrc ? 2 : 0) + sideInfo;
+    return frame;
+}
+
+// Bytes of the ID3v1 and APEv2 tags at the end of a file, which hold no audio.
+qint64 trailingTagBytes(QFile &file)
+{
+    const qint64 size = file.size();
+    qint64 tags = 0;
+    if (size >= 128 && file.seek(size - 128) && file.read(3) == "TAG")
+        tags += 128;
+    if (size - tags >= 32 && file.seek(size - tags - 32)) {
+        const QByteArray footer = file.read(32);
+        if (footer.size() == 32 && footer.startsWith("APETAGEX")) {
+            const quint32 flags = littleEndianAt(footer, 20);
+            tags += qint64(littleEndianAt(footer, 12)) + ((flags & 0x80000000u) ? 32 : 0);
+        }
+    }
+    return tags;
+}
+
 } // namespace
+
+std::optional<Mp3Length> Mp3Length::fromHeader(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // An ID3v2 tag comes first; the Xing frame must follow it at once.
+    qint64 frameAt = 0;
+    const QByteArray id3 = file.read(10);
+    if (id3.size() == 10 && id3.startsWith("ID3")) {
+        quint32 tagBytes = 0;
+        for (int i = 6; i < 10; ++i)
+            tagBytes = (tagBytes << 7) | (quint8(id3.at(i)) & 0x7f);
+        frameAt = 10 + qint64(tagBytes) + ((quint8(id3.at(5)) & 0x10) ? 10 : 0);
+    }
+    if (!file.seek(frameAt))
+        return std::nullopt;
+    const QByteArray frame = file.read(4096);
+    const std::optional<FrameHeader> header = layer3Header(frame);
+    if (!header || frame.size() < header->frameBytes || header->tagOffset + 8 > frame.size())
+        return std::nullopt;
+
+    qsizetype at = header->tagOffset;
+    const QByteArray id = frame.mid(at, 4);
+    if (id != "Xing" && id != "Info")
+        return std::nullopt;
+    const quint32 flags = bigEndianAt(frame, at + 4, 4);
+    at += 8;
+    // Both the frame count and the stream size are needed: the size is what
+    // tells that the count belongs to this file as it is now.
+    if ((flags & 3) != 3 || at + 8 > frame.size())
+        return std::nullopt;
+    const qint64 frames = bigEndianAt(frame, at, 4);
+    const qint64 streamBytes = bigEndianAt(frame, at + 4, 4);
+    at += 8;
+    if (flags & 4)
+        at += 100; // seek table
+    if (flags & 8)
+        at += 4; // quality
+    // The LAME tag: the encoder's name, then at byte 21 the encoder delay
+    // and padding, twelve bits each.
+    if (at + 24 > qsizetype(header->frameBytes))
+        return std::nullopt;
+    const QByteArray encoder = frame.mid(at, 4);
+    if (encoder != "LAME" && encoder != "Lavf" && encoder != "Lavc")
+        return std::nullopt;
+    const quint32 delayPadding = bigEndianAt(frame, at + 21, 3);
+    const qint64 delay = delayPadding >> 12;
+    const qint64 padding = delayPadding & 0xfff;
+
+    const qint64 audioBytes = file.size() - frameAt - trailingTagBytes(file);
+    const qint64 oneFrame = std::max<qint64>(header->frameBytes, frames > 0 ? streamBytes / frames : 0);
+    if (frames <= 0 || std::abs(audioBytes - streamBytes) > oneFrame)
+        return std::nullopt;
+    const qint64 samples = frames * header->samplesPerFrame - delay - padding;
+    if (samples <= 0)
+        return std::nullopt;
+
+    Mp3Length length;
+    length.m_samples = samples;
+    length.m_sampleRate = header->sampleRate;
+    length.m_fromHeader = true;
+    return length;
+}
+
+Mp3Length Mp3Length::measure(const QString &path, const QString &builtName)
+{
+    if (const std::optional<Mp3Length> length = fromHeader(path))
+        return *length;
+    return scan(path, builtName);
+}
 
 Mp3Length Mp3Length::scan(const QString &path, const QString &builtName)
 {

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <QTransform>
 #include <QtEndian>
 
 #include <csetjmp>
@@ -89,8 +90,12 @@ struct JpegJob
     JpegErrorManager err;
     jpeg_progress_mgr progress;
     FILE *file;
+    long maxMemory; // libjpeg's working memory
+    int compact; // 3 bytes a pixel (1 for grayscale) instead of 4
     unsigned char *pixels; // malloc'ed; owned by the job until handed to the QImage
+    unsigned char *cmykRow; // malloc'ed; one CMYK row of a compact decode
     size_t stride;
+    int bytesPerPixel;
 };
 
 // Warnings that mean part of the picture is missing or garbled. A museum would
@@ -164,28 +169,65 @@ JpegOutcome jpegReadHeader(JpegJob *job)
         return job->err.outcome;
 
     jpeg_create_decompress(&job->cinfo);
-    job->cinfo.mem->max_memory_to_use = kMaxLibjpegMemory;
+    job->cinfo.mem->max_memory_to_use = job->maxMemory;
     job->progress.progress_monitor = jpegProgress;
     job->cinfo.progress = &job->progress;
     jpeg_stdio_src(&job->cinfo, job->file);
+    // The EXIF block, for the orientation the camera recorded.
+    jpeg_save_markers(&job->cinfo, JPEG_APP0 + 1, 0xffff);
     jpeg_read_header(&job->cinfo, TRUE);
     return JpegOutcome::Ok;
 }
 
+// Converts one row of CMYK samples to 0xffRRGGBB words (`to` 4 bytes a
+// pixel) or to R, G, B bytes (`to` 3 bytes a pixel).
+void cmykToRgb(const unsigned char *from, unsigned char *to, JDIMENSION width, int toBytes, bool inverted)
+{
+    for (JDIMENSION x = 0; x < width; ++x, from += 4, to += toBytes) {
+        unsigned int c = from[0], m = from[1], ye = from[2], k = from[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            ye = 255 - ye;
+            k = 255 - k;
+        }
+        const unsigned int r = c * k / 255, g = m * k / 255, b = ye * k / 255;
+        if (toBytes == 3) {
+            to[0] = static_cast<unsigned char>(r);
+            to[1] = static_cast<unsigned char>(g);
+            to[2] = static_cast<unsigned char>(b);
+        } else {
+            const uint32_t rgb = 0xff000000u | (r << 16) | (g << 8) | b;
+            memcpy(to, &rgb, 4);
+        }
+    }
+}
+
 // Chooses the scale for `wantWidth` x `wantHeight` (none when either is 0),
-// then decodes into job->pixels as 0xffRRGGBB words.
-JpegOutcome jpegDecode(JpegJob *job, JDIMENSION wantWidth, JDIMENSION wantHeight)
+// then decodes into job->pixels: 0xffRRGGBB words, or in the compact form
+// R, G, B bytes (one gray byte for a grayscale file).
+JpegOutcome jpegDecode(JpegJob *job, JDIMENSION wantWidth, JDIMENSION wantHeight, quint64 maxBytes)
 {
     if (setjmp(job->err.jump))
         return job->err.outcome;
 
     j_decompress_ptr cinfo = &job->cinfo;
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+    if (cmyk) {
+        cinfo->out_color_space = JCS_CMYK;
+        job->bytesPerPixel = job->compact ? 3 : 4;
+    } else if (job->compact) {
+        const bool gray = cinfo->jpeg_color_space == JCS_GRAYSCALE;
+        cinfo->out_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
+        job->bytesPerPixel = gray ? 1 : 3;
+    } else {
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+        cinfo->out_color_space = JCS_EXT_BGRX;
 #else
-    cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_XRGB;
+        cinfo->out_color_space = JCS_EXT_XRGB;
 #endif
+        job->bytesPerPixel = 4;
+    }
     cinfo->scale_num = 8;
     cinfo->scale_denom = 8;
     if (wantWidth > 0 && wantHeight > 0) {
@@ -197,45 +239,110 @@ JpegOutcome jpegDecode(JpegJob *job, JDIMENSION wantWidth, JDIMENSION wantHeight
         }
     }
     jpeg_calc_output_dimensions(cinfo);
-    if (exceedsDecodeLimit(cinfo->output_width, cinfo->output_height))
+    if (quint64(cinfo->output_width) * cinfo->output_height * unsigned(job->bytesPerPixel) > maxBytes)
         return JpegOutcome::TooLarge;
 
-    job->stride = size_t(cinfo->output_width) * 4;
+    // Rows of a QImage start on 4-byte boundaries.
+    job->stride = (size_t(cinfo->output_width) * size_t(job->bytesPerPixel) + 3) & ~size_t(3);
     job->pixels = static_cast<unsigned char *>(malloc(job->stride * cinfo->output_height));
     if (!job->pixels)
         return JpegOutcome::OutOfMemory;
+    const bool cmykRows = cmyk && job->compact;
+    if (cmykRows) {
+        job->cmykRow = static_cast<unsigned char *>(malloc(size_t(cinfo->output_width) * 4));
+        if (!job->cmykRow)
+            return JpegOutcome::OutOfMemory;
+    }
 
     jpeg_start_decompress(cinfo);
-    if (cinfo->output_components != 4)
-        return JpegOutcome::LibjpegError; // not reached: both colour spaces have four
+    if (cinfo->output_components != (cmyk ? 4 : job->bytesPerPixel))
+        return JpegOutcome::LibjpegError; // not reached: libjpeg gives what was asked
+    // Photoshop and everything after it write Adobe CMYK inverted (255 is no ink).
+    const bool inverted = cinfo->saw_Adobe_marker;
     while (cinfo->output_scanline < cinfo->output_height) {
-        JSAMPROW row = job->pixels + size_t(cinfo->output_scanline) * job->stride;
+        unsigned char *out = job->pixels + size_t(cinfo->output_scanline) * job->stride;
+        JSAMPROW row = cmykRows ? job->cmykRow : out;
         jpeg_read_scanlines(cinfo, &row, 1);
+        if (cmyk)
+            cmykToRgb(row, out, cinfo->output_width, job->bytesPerPixel, inverted);
     }
     // Every row is decoded; what may follow (the end marker, trailing bytes)
     // holds no picture, so a file cut just after its last scan still shows.
     jpeg_abort_decompress(cinfo);
+    return JpegOutcome::Ok;
+}
 
-    if (cmyk) {
-        // Photoshop and everything after it write Adobe CMYK inverted (255 is no ink).
-        const bool inverted = cinfo->saw_Adobe_marker;
-        for (JDIMENSION y = 0; y < cinfo->output_height; ++y) {
-            unsigned char *p = job->pixels + size_t(y) * job->stride;
-            for (JDIMENSION x = 0; x < cinfo->output_width; ++x, p += 4) {
-                unsigned int c = p[0], m = p[1], ye = p[2], k = p[3];
-                if (!inverted) {
-                    c = 255 - c;
-                    m = 255 - m;
-                    ye = 255 - ye;
-                    k = 255 - k;
-                }
-                const uint32_t rgb
-                    = 0xff000000u | ((c * k / 255) << 16) | ((m * k / 255) << 8) | (ye * k / 255);
-                memcpy(p, &rgb, 4);
+// The EXIF orientation (1 to 8) of the decoder's saved APP1 markers; 1, the
+// picture as stored, when there is none or it cannot be read.
+int exifOrientation(const jpeg_decompress_struct &cinfo)
+{
+    for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker; marker = marker->next) {
+        if (marker->marker != JPEG_APP0 + 1 || marker->data_length < 14
+            || memcmp(marker->data, "Exif\0\0", 6) != 0)
+            continue;
+        const unsigned char *tiff = marker->data + 6;
+        const size_t size = marker->data_length - 6;
+        bool little = false;
+        if (memcmp(tiff, "II", 2) == 0)
+            little = true;
+        else if (memcmp(tiff, "MM", 2) != 0)
+            return 1;
+        const auto u16 = [&](size_t at) -> unsigned {
+            return little ? unsigned(tiff[at] | (tiff[at + 1] << 8))
+                          : unsigned((tiff[at] << 8) | tiff[at + 1]);
+        };
+        const auto u32 = [&](size_t at) -> quint32 {
+            return little ? quint32(u16(at)) | (quint32(u16(at + 2)) << 16)
+                          : (quint32(u16(at)) << 16) | quint32(u16(at + 2));
+        };
+        if (u16(2) != 42)
+            return 1;
+        const quint32 ifd = u32(4);
+        if (ifd > size || size - ifd < 2)
+            return 1;
+        const unsigned entries = u16(ifd);
+        for (unsigned i = 0; i < entries; ++i) {
+            const size_t entry = size_t(ifd) + 2 + size_t(i) * 12;
+            if (entry + 12 > size)
+                return 1;
+            // Tag 0x0112, type SHORT, one value, stored in the entry itself.
+            if (u16(entry) == 0x0112) {
+                const unsigned value = u16(entry + 2) == 3 ? u16(entry + 8) : 1;
+                return value >= 1 && value <= 8 ? int(value) : 1;
             }
         }
+        return 1;
     }
-    return JpegOutcome::Ok;
+    return 1;
+}
+
+// Orientations 5 to 8 are stored lying on their side.
+bool swapsSides(int orientation)
+{
+    return orientation >= 5;
+}
+
+// The stored picture turned upright for its EXIF orientation.
+QImage upright(const QImage &stored, int orientation)
+{
+    switch (orientation) {
+    case 2:
+        return stored.mirrored(true, false);
+    case 3:
+        return stored.transformed(QTransform().rotate(180));
+    case 4:
+        return stored.mirrored(false, true);
+    case 5: // mirrored along the top-left to bottom-right diagonal
+        return stored.transformed(QTransform().rotate(90)).mirrored(true, false);
+    case 6:
+        return stored.transformed(QTransform().rotate(90));
+    case 7: // mirrored along the other diagonal
+        return stored.transformed(QTransform().rotate(270)).mirrored(true, false);
+    case 8:
+        return stored.transformed(QTransform().rotate(270));
+    default:
+        return stored;
+    }
 }
 
 // Releases whatever the job holds when the load ends, by return or by throw.
@@ -249,6 +356,7 @@ public:
         if (m_job.file)
             fclose(m_job.file);
         free(m_job.pixels);
+        free(m_job.cmykRow);
     }
     JpegJobRelease(const JpegJobRelease &) = delete;
     JpegJobRelease &operator=(const JpegJobRelease &) = delete;
@@ -259,12 +367,15 @@ private:
 
 Error jpegError(const QString &builtName, const JpegJob &job, JpegOutcome outcome)
 {
+    const bool map = job.compact != 0;
     switch (outcome) {
     case JpegOutcome::TooManyScans:
         return Error(QStringLiteral("Picture %1 has too many progressive scans (more than %2)")
                          .arg(builtName)
                          .arg(kMaxScans));
     case JpegOutcome::TooLarge:
+        if (map)
+            return PictureLoader::mapTooLarge(builtName, job.cinfo.image_width, job.cinfo.image_height);
         return tooLarge(builtName, job.cinfo.output_width, job.cinfo.output_height);
     case JpegOutcome::OutOfMemory:
         return Error(QStringLiteral("Not enough memory to show picture %1 (%2 x %3 pixels)")
@@ -275,9 +386,12 @@ Error jpegError(const QString &builtName, const JpegJob &job, JpegOutcome outcom
     case JpegOutcome::LibjpegError:
         break;
     }
-    if (job.err.pub.msg_code == JERR_NO_BACKING_STORE)
+    if (job.err.pub.msg_code == JERR_NO_BACKING_STORE) {
+        if (map)
+            return PictureLoader::mapTooLarge(builtName, job.cinfo.image_width, job.cinfo.image_height);
         return tooLarge(builtName, job.cinfo.image_width, job.cinfo.image_height);
-    return Error(QStringLiteral("JPEG error #%1").arg(job.err.pub.msg_code));
+    }
+    return Error(QStringLiteral("JPEG error #%1").arg(job.err.pub.msg_code), builtName);
 }
 
 void releasePixels(void *pixels)
@@ -285,11 +399,22 @@ void releasePixels(void *pixels)
     free(pixels);
 }
 
-Picture loadJpeg(const QString &builtName, const QString &path, const std::function<QSize(QSize)> &atLeastFor)
+struct JpegTarget
+{
+    bool compact = false;
+    quint64 maxBytes = quint64(PictureLoader::maxDecodedBytes);
+    long maxMemory = kMaxLibjpegMemory;
+    qint32 maxSide = 0; // 0: no limit of its own
+};
+
+Picture loadJpeg(const QString &builtName, const QString &path, const std::function<QSize(QSize)> &atLeastFor,
+                 const JpegTarget &target)
 {
     JpegJob job;
     memset(&job, 0, sizeof job);
     JpegJobRelease release(job);
+    job.maxMemory = target.maxMemory;
+    job.compact = target.compact ? 1 : 0;
 
     job.file = fopen(QFile::encodeName(path).constData(), "rbe");
     if (!job.file)
@@ -299,25 +424,43 @@ Picture loadJpeg(const QString &builtName, const QString &path, const std::funct
     if (outcome != JpegOutcome::Ok)
         throw jpegError(builtName, job, outcome);
 
+    const int orientation = exifOrientation(job.cinfo);
+    const bool swapped = swapsSides(orientation);
+    const qint32 storedWidth = qint32(job.cinfo.image_width);
+    const qint32 storedHeight = qint32(job.cinfo.image_height);
+    if (target.maxSide > 0 && (storedWidth > target.maxSide || storedHeight > target.maxSide))
+        throw PictureLoader::mapTooLarge(builtName, swapped ? storedHeight : storedWidth,
+                                         swapped ? storedWidth : storedHeight);
+
     Picture picture;
-    picture.naturalWidth = qint32(job.cinfo.image_width);
-    picture.naturalHeight = qint32(job.cinfo.image_height);
+    picture.naturalWidth = swapped ? storedHeight : storedWidth;
+    picture.naturalHeight = swapped ? storedWidth : storedHeight;
 
     QSize want;
     if (atLeastFor)
         want = atLeastFor(QSize(picture.naturalWidth, picture.naturalHeight));
     if (want.isEmpty())
         want = QSize(0, 0);
+    if (swapped)
+        want.transpose();
 
-    outcome = jpegDecode(&job, JDIMENSION(want.width()), JDIMENSION(want.height()));
+    outcome = jpegDecode(&job, JDIMENSION(want.width()), JDIMENSION(want.height()), target.maxBytes);
     if (outcome != JpegOutcome::Ok)
         throw jpegError(builtName, job, outcome);
 
-    picture.image = QImage(job.pixels, int(job.cinfo.output_width), int(job.cinfo.output_height),
-                           qsizetype(job.stride), QImage::Format_RGB32, releasePixels, job.pixels);
-    if (picture.image.isNull())
+    QImage::Format format = QImage::Format_RGB32;
+    if (job.bytesPerPixel == 3)
+        format = QImage::Format_RGB888;
+    else if (job.bytesPerPixel == 1)
+        format = QImage::Format_Grayscale8;
+    QImage stored(job.pixels, int(job.cinfo.output_width), int(job.cinfo.output_height),
+                  qsizetype(job.stride), format, releasePixels, job.pixels);
+    if (stored.isNull())
         throw Error(QStringLiteral("Not enough memory to show picture %1").arg(builtName));
     job.pixels = nullptr; // the image owns them now
+    picture.image = upright(stored, orientation);
+    if (picture.image.isNull())
+        throw Error(QStringLiteral("Not enough memory to show picture %1").arg(builtName));
     return picture;
 }
 
@@ -364,6 +507,12 @@ bool bitmapRowsMissing(const QString &path)
 }
 Picture loadWithQt(const QString &builtName, const QString &path, const char *format)
 {
+    // A file that is missing or may not be read is one that cannot be opened,
+    // whatever its kind; the reader would call it an invalid picture.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error::cannotOpenFile(builtName);
+    file.close();
     QImageReader reader(path, format);
     reader.setAutoDetectImageFormat(false);
     // Our own bound is checked first; Qt's must not refuse what ours allows.
@@ -413,7 +562,7 @@ Picture load(const QString &builtName, const std::function<QSize(QSize natural)>
     const QString path = ContentFolder::resolve(builtName);
     switch (decoder) {
     case Decoder::Jpeg:
-        return loadJpeg(builtName, path, atLeastFor);
+        return loadJpeg(builtName, path, atLeastFor, JpegTarget());
     case Decoder::Bitmap:
         return loadWithQt(builtName, path, "bmp");
     case Decoder::Icon:
@@ -422,6 +571,30 @@ Picture load(const QString &builtName, const std::function<QSize(QSize natural)>
         break;
     }
     throw Error(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
+}
+
+Picture loadMap(const QString &builtName)
+{
+    const QString extension = extensionOf(builtName);
+    if (decoderFor(extension) != Decoder::Jpeg)
+        return load(builtName);
+    JpegTarget target;
+    target.compact = true;
+    target.maxSide = maxMapSide;
+    target.maxBytes = quint64(maxMapSide) * quint64(maxMapSide) * 3;
+    target.maxMemory = maxMapLibjpegMemory;
+    return loadJpeg(builtName, ContentFolder::resolve(builtName), std::function<QSize(QSize)>(), target);
+}
+
+Error mapTooLarge(const QString &builtName, qint64 width, qint64 height)
+{
+    return Error(
+        QStringLiteral("Map %1 is too large to show (%2 x %3 pixels; a map may have at most %4 pixels "
+                       "on a side)")
+            .arg(builtName)
+            .arg(width)
+            .arg(height)
+            .arg(maxMapSide));
 }
 
 } // namespace PictureLoader

@@ -7,7 +7,10 @@
 // - "Unknown picture file extension (.%s)" for an extension without a decoder
 //   (tested before the file is opened);
 // - "Cannot open file %s" with the built name when the file is missing;
-// - "JPEG error #%d" with libjpeg's own message code for a damaged JPEG;
+// - "Cannot open file %s" also for a file of any kind that exists but may not
+//   be read;
+// - "JPEG error #%d" with libjpeg's own message code for a damaged JPEG (the
+//   error names the file in Error::file(), for the log, not in the message);
 // - "Picture %s is too large to show (%d x %d pixels)" when the image made
 //   would pass maxDecodedBytes, or libjpeg would need more than its working
 //   memory (a huge progressive file); refused before the pixels are allocated;
@@ -26,7 +29,17 @@
 // a JPEG missing only its end marker still shows.
 // JPEG images are Format_RGB32 (grayscale and CMYK converted); bitmaps and
 // icons keep the format Qt reads them in. Nothing is ever printed.
+//
+// A JPEG is turned upright by its EXIF orientation, as picture viewers do:
+// `image` and the natural size are those of the upright picture (a photo
+// stored sideways reports its width and height swapped), so every fit rule
+// works on what the visitor sees.
+//
+// The map has a budget of its own (loadMap): it is the one picture shown at
+// its natural size, so it is never scaled down, and is kept in a compact form.
 #pragma once
+
+#include "platform/Error.h"
 
 #include <QImage>
 #include <QSize>
@@ -49,8 +62,24 @@ constexpr qint64 maxDecodedBytes = qint64(256) << 20;
 // would keep the decoder busy walking its coefficients once per scan.
 constexpr int maxJpegScans = 100;
 
+// The map's budget: at most this many pixels on either side, kept at 3 bytes
+// a pixel (1 for a grayscale file), so 16384 x 16384 takes 768 MiB.
+constexpr qint32 maxMapSide = 16384;
+// libjpeg's working memory for a map: a progressive file keeps all its DCT
+// coefficients while it is decoded.
+constexpr long maxMapLibjpegMemory = 1024L << 20;
+
 // Decodes the whole picture at its natural size.
 Picture load(const QString &builtName);
+
+// Decodes the map in full: a JPEG as Format_RGB888 (Format_Grayscale8 for a
+// grayscale file) within the map's budget, raising mapTooLarge() above it;
+// any other kind as load() does.
+Picture loadMap(const QString &builtName);
+
+// "Map %s is too large to show (%d x %d pixels; a map may have at most %d
+// pixels on a side)".
+Error mapTooLarge(const QString &builtName, qint64 width, qint64 height);
 
 // Reads the header, asks `atLeastFor(natural size)` for the smallest size the
 // caller will draw, then decodes once at the cheapest scale that still gives

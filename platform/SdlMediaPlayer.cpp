@@ -160,7 +160,7 @@ void SdlMediaPlayer::Open()
 
     qint32 lengthMs = 0;
     if (type == MUS_MP3)
-        lengthMs = Mp3Length::scan(path, name).milliseconds();
+        lengthMs = Mp3Length::measure(path, name).milliseconds();
 
     if (!m_mixerOpen) {
         if (type != MUS_MP3)

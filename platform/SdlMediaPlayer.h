@@ -1,6 +1,7 @@
 // The media player on SDL2_mixer. The decoder is chosen by the file name's
 // extension (".mp3", ".wav", ".ogg", ".flac", ".opus"), never guessed from the
-// content, and an MP3's length comes from a scan of all its frames.
+// content, and an MP3's length comes from its Xing/Info header and LAME tag
+// when they give it exactly, else from a scan of all its frames (Mp3Length).
 //
 // The audio device is opened at the first Open. When it cannot be opened the
 // player says so once, in the error report, and goes on in silence: Open still

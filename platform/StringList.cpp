@@ -34,7 +34,5 @@ QStringList StringList::splitLines(const QString &text)
 
 StringList StringList::fromFileBytes(const QByteArray &bytes)
 {
-    const qsizetype nul = bytes.indexOf('\0');
-    const QByteArray text = nul < 0 ? bytes : bytes.left(nul);
-    return StringList(splitLines(TextCodec::decode(text)));
+    return StringList(splitLines(TextCodec::decodeUpToNul(bytes)));
 }

@@ -21,11 +21,11 @@ public:
 
     // Splits decoded text into lines at CR, LF and CR LF, one break each; a
     // last line without a break is still a line, a final break adds no empty
-    // line. Nothing is trimmed; a byte-order mark stays in the first line.
+    // line. Nothing is trimmed.
     static QStringList splitLines(const QString &text);
 
-    // The text of a file's bytes: cut at the first NUL byte, then decoded
-    // (TextCodec::decode), then split.
+    // The text of a file's bytes: decoded (TextCodec::decodeUpToNul, which
+    // drops a byte-order mark and ends the text at the first NUL), then split.
     static StringList fromFileBytes(const QByteArray &bytes);
 
 private:

@@ -80,14 +80,66 @@ QString fromWindows1251(const QByteArray &bytes)
     return text;
 }
 
+Encoding encodingOf(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xFE"))
+        return Encoding::Utf16LE;
+    if (bytes.startsWith("\xFE\xFF"))
+        return Encoding::Utf16BE;
+    return isValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Windows1251;
+}
+
+qsizetype byteOrderMarkLength(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return 2;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return 3;
+    return 0;
+}
+
 QString decode(const QByteArray &bytes)
 {
-    if (isValidUtf8(bytes)) {
-        // Keep a leading byte-order mark: it belongs to the first line.
+    switch (encodingOf(bytes)) {
+    case Encoding::Utf16LE:
+    case Encoding::Utf16BE: {
+        const bool little = bytes.startsWith("\xFF\xFE");
+        QStringDecoder utf16(little ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                             QStringDecoder::Flag::Stateless);
+        QString text = utf16.decode(QByteArrayView(bytes).sliced(2));
+        // The decoder passes unpaired surrogates through; they are no text.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                ++i;
+            else if (c.isSurrogate())
+                text[i] = QChar::ReplacementCharacter;
+        }
+        return text;
+    }
+    case Encoding::Utf8: {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-        return utf8.decode(bytes);
+        return utf8.decode(QByteArrayView(bytes).sliced(bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0));
+    }
+    case Encoding::Windows1251:
+        break;
     }
     return fromWindows1251(bytes);
+}
+
+QString decodeUpToNul(const QByteArray &bytes)
+{
+    const Encoding encoding = encodingOf(bytes);
+    if (encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE) {
+        QString text = decode(bytes);
+        const qsizetype nul = text.indexOf(QChar(u'\0'));
+        if (nul >= 0)
+            text.truncate(nul);
+        return text;
+    }
+    // Cut first: what follows the NUL must not decide the encoding.
+    const qsizetype nul = bytes.indexOf('\0');
+    return decode(nul < 0 ? bytes : bytes.left(nul));
 }
 
 } // namespace TextCodec

@@ -1,5 +1,6 @@
 // Small helpers shared by the tests: readable geometry in failure messages,
-// and picture files made in memory for tours written by a test.
+// picture files made in memory for tours written by a test, and text in the
+// encodings authors save it in, converted by the system's iconv.
 #pragma once
 
 #include <QBuffer>
@@ -7,6 +8,9 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QString>
+
+#include <iconv.h>
 
 #include <string>
 
@@ -27,4 +31,25 @@ inline QByteArray encodedPicture(QSize size, const char *format, QColor color = 
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
+}
+
+// `text` converted by iconv to `encoding` ("UTF-16" writes a byte-order mark,
+// as Notepad's "Unicode" does; "CP1251"; "UTF-8"). Empty when iconv fails.
+inline QByteArray iconvEncoded(const QString &text, const char *encoding)
+{
+    const QByteArray in = text.toUtf8();
+    iconv_t cd = iconv_open(encoding, "UTF-8");
+    if (cd == iconv_t(-1))
+        return QByteArray();
+    QByteArray out(in.size() * 4 + 16, Qt::Uninitialized);
+    char *inPtr = const_cast<char *>(in.constData());
+    char *outPtr = out.data();
+    size_t inLeft = size_t(in.size());
+    size_t outLeft = size_t(out.size());
+    const size_t done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (done == size_t(-1))
+        return QByteArray();
+    out.truncate(out.size() - qsizetype(outLeft));
+    return out;
 }

@@ -1,5 +1,6 @@
 // The catalogue reader: the worked example, the cuts of header and slide
 // lines, the scan's marker and prefix rules, and every way a reading fails.
+#include "TestHelpers.h"
 #include "TourFolder.h"
 
 #include "catalogue/Catalogue.h"
@@ -103,6 +104,51 @@ TEST_F(CatalogueTest, WorkedExampleComesOutExactly)
     EXPECT_EQ(lineCursor, 26);
     EXPECT_EQ(stopNumber, 3);
     EXPECT_EQ(sectionPrefix, u8("[03."));
+}
+
+TEST_F(CatalogueTest, EveryEncodingAuthorsSaveInGivesTheSameCatalogue)
+{
+    // U+FEFF first: iconv writes it as the byte-order mark of the target.
+    const QString bom(QChar(0xFEFF));
+    QStringList lines = oneStop(u8("[01.Собор] "));
+    lines[0] = u8("Name=Старый город");
+    const QString text = TourFolder::crlf(lines);
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        { "Windows-1251", iconvEncoded(text, "CP1251") },
+        { "UTF-8", iconvEncoded(text, "UTF-8") },
+        { "UTF-8 with a byte-order mark", iconvEncoded(bom + text, "UTF-8") },
+        { "UTF-16 as Notepad's Unicode", iconvEncoded(text, "UTF-16") },
+        { "UTF-16 little endian with its mark", iconvEncoded(bom + text, "UTF-16LE") },
+        { "UTF-16 big endian with its mark", iconvEncoded(bom + text, "UTF-16BE") },
+    };
+    ASSERT_TRUE(cases[3].bytes.startsWith("\xFF\xFE")) << "iconv's UTF-16 has no byte-order mark";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        ResetCatalogue();
+        m_tour.write(QStringLiteral("config.txt"), c.bytes);
+        ASSERT_EQ(load(), QString());
+        EXPECT_EQ(tourTitle, u8("Старый город"));
+        EXPECT_EQ(configLines.count(), lines.size());
+        EXPECT_EQ(configLines.at(0), lines[0]);
+        ASSERT_EQ(stopCount, 1);
+        EXPECT_EQ(stops.at(0).name, u8("Собор"));
+    }
+}
+
+TEST_F(CatalogueTest, ByteOrderMarkOnBrokenUtf8StaysWindows1251)
+{
+    // Not valid UTF-8 after the mark: every byte is Windows-1251, the mark
+    // included, so the first line's key is not found.
+    m_tour.write(QStringLiteral("config.txt"),
+                 QByteArray("\xEF\xBB\xBFName=\xcf\xf0\xe8\r\nSize=0\r\nNumber=0\r\n[ENDCONFIG]\r\n"));
+    ASSERT_EQ(load(), QString());
+    EXPECT_EQ(configLines.at(0), u8("п»їName=При"));
+    EXPECT_EQ(tourTitle, QString());
 }
 
 TEST_F(CatalogueTest, HeaderNameIsCutByPrefixPositionAndLineLength)
@@ -465,13 +511,13 @@ TEST_F(CatalogueTest, Windows1251AndUtf8CataloguesGiveTheSameRecords)
     }
 }
 
-TEST_F(CatalogueTest, ByteOrderMarkStaysInTheFirstLineAndHidesItsKey)
+TEST_F(CatalogueTest, ByteOrderMarkIsDroppedSoTheFirstLinesKeyIsFound)
 {
     const QByteArray text = "\xEF\xBB\xBFName=T\r\nSize=0\r\nNumber=0\r\n[ENDCONFIG]\r\n";
     m_tour.write(u8("config.txt"), text);
     ASSERT_EQ(load(), QString());
-    EXPECT_EQ(configLines.at(0), QChar(0xFEFF) + u8("Name=T"));
-    EXPECT_EQ(tourTitle, QString());
+    EXPECT_EQ(configLines.at(0), u8("Name=T"));
+    EXPECT_EQ(tourTitle, u8("T"));
 }
 
 TEST_F(CatalogueTest, NulByteEndsTheCatalogue)

@@ -4,6 +4,7 @@
 // clamp, the position kept between visits, the cursor, and playback going on
 // behind the map. The hotspot and clamp arithmetic itself is tested with the
 // map's rules.
+#include "LargeJpeg.h"
 #include "PlayingTour.h"
 
 #include "ui/EffectLabel.h"
@@ -256,6 +257,36 @@ TEST_F(MapView, ADragMovesTheMapOnReleaseWithinTheClamp)
         EXPECT_TRUE(mapShown());
     }
     EXPECT_EQ(m_player->calls(), QStringList());
+    EXPECT_TRUE(m_report.messages().isEmpty()) << errors();
+}
+
+TEST_F(MapView, AMapOfManyScreensLoadsCompactlyAndDragsWithinTheClamp)
+{
+    // A floor plan scanned at print resolution, through the real loader.
+    ASSERT_TRUE(writeLargeJpeg(m_tour.path() + QStringLiteral("/karta.jpg"), 12000, 8000));
+    TForm1 &f = start();
+    EXPECT_EQ(f.karta->size(), QSize(12000, 8000));
+    EXPECT_EQ(f.karta->image().format(), QImage::Format_RGB888);
+    openMap();
+    const struct
+    {
+        QPoint by;
+        QPoint expected;
+    } drags[] = {
+        { { -500, -300 }, { -500, -300 } },
+        { { -20000, -20000 }, { 1024 - 12000, 768 - 8000 } },
+        { { 20000, 20000 }, { 0, 0 } },
+    };
+    for (const auto &d : drags) {
+        const QPoint from = windowCentre();
+        drag(from, d.by);
+        EXPECT_EQ(pointText(f.karta->pos()), pointText(d.expected));
+    }
+    // What the window shows is the map's own pixels at the window's centre.
+    const QImage shown = f.grab(QRect(f.rect().center(), QSize(1, 1))).toImage();
+    const QColor expected = largeJpegColour(f.rect().center().x(), f.rect().center().y(), 12000, 8000);
+    EXPECT_LE(qAbs(QColor(shown.pixel(0, 0)).red() - expected.red()), 12);
+    EXPECT_LE(qAbs(QColor(shown.pixel(0, 0)).green() - expected.green()), 12);
     EXPECT_TRUE(m_report.messages().isEmpty()) << errors();
 }
 

@@ -1,8 +1,12 @@
+#include "LargeJpeg.h"
+
 #include "platform/Error.h"
 #include "platform/PictureLoader.h"
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <gtest/gtest.h>
@@ -222,6 +226,125 @@ TEST_F(PictureLoaderTest, EveryFailureCarriesItsMessageAndPrintsNothing)
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->toStdString(), c.message.toStdString());
         EXPECT_EQ(printed, QByteArray());
+    }
+}
+
+// The upright picture of every orientation fixture is 64 x 32: red, green,
+// blue and yellow quadrants from the top left, row by row.
+TEST_F(PictureLoaderTest, ExifOrientationShowsEveryPhotoUprightWithItsUprightSize)
+{
+    const QColor quadrants[4] = { Qt::red, Qt::green, Qt::blue, Qt::yellow };
+    struct Load
+    {
+        const char *how;
+        std::function<Picture(const QString &)> load;
+        QSize image; // the decoded image, upright
+    } loads[] = {
+        { "in full", [](const QString &n) { return PictureLoader::load(n); }, { 64, 32 } },
+        // The wish is for the upright picture; 1/2 covers 32 x 16.
+        { "scaled",
+          [](const QString &n) { return PictureLoader::load(n, [](QSize) { return QSize(32, 16); }); },
+          { 32, 16 } },
+        { "as the map", [](const QString &n) { return PictureLoader::loadMap(n); }, { 64, 32 } },
+    };
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        for (const Load &l : loads) {
+            const std::string file = "exif-orientation-" + std::to_string(orientation) + ".jpg";
+            SCOPED_TRACE(file + " " + l.how);
+            const Picture picture = l.load(name(file.c_str()));
+            EXPECT_EQ(QSize(picture.naturalWidth, picture.naturalHeight), QSize(64, 32));
+            ASSERT_EQ(picture.image.size(), l.image);
+            const int w = l.image.width(), h = l.image.height();
+            const QPoint centres[4]
+                = { { w / 4, h / 4 }, { 3 * w / 4, h / 4 }, { w / 4, 3 * h / 4 }, { 3 * w / 4, 3 * h / 4 } };
+            for (int q = 0; q < 4; ++q) {
+                SCOPED_TRACE(q);
+                EXPECT_TRUE(near(picture.image.pixel(centres[q]), quadrants[q]))
+                    << QColor(picture.image.pixel(centres[q])).name().toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(PictureLoaderTest, MapIsHeldAtThreeBytesAPixelUpToItsBudget)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    struct Case
+    {
+        QSize size;
+        std::optional<QString> failure;
+    } cases[] = {
+        { { 12000, 8000 }, std::nullopt },
+        { { 16384, 64 }, std::nullopt },
+        { { 64, 16384 }, std::nullopt },
+        { { 16385, 64 },
+          QStringLiteral(
+              "Map karta.jpg is too large to show (16385 x 64 pixels; a map may have at most 16384 "
+              "pixels on a side)") },
+        { { 48, 20000 },
+          QStringLiteral(
+              "Map karta.jpg is too large to show (48 x 20000 pixels; a map may have at most 16384 "
+              "pixels on a side)") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()));
+        ASSERT_TRUE(
+            writeLargeJpeg(dir.filePath(QStringLiteral("karta.jpg")), c.size.width(), c.size.height()));
+        Picture map;
+        const std::optional<QString> failure
+            = failureOf([&] { map = PictureLoader::loadMap(QStringLiteral("karta.jpg")); });
+        EXPECT_EQ(failure, c.failure);
+        if (failure)
+            continue;
+        EXPECT_EQ(QSize(map.naturalWidth, map.naturalHeight), c.size);
+        ASSERT_EQ(map.image.size(), c.size);
+        EXPECT_EQ(map.image.format(), QImage::Format_RGB888);
+        EXPECT_LE(map.image.sizeInBytes(), qint64(c.size.width() * 3 + 3) * c.size.height());
+        const int w = c.size.width(), h = c.size.height();
+        for (const QPoint at : { QPoint(0, 0), QPoint(w - 1, h / 2), QPoint(w / 3, h - 1) }) {
+            EXPECT_TRUE(near(map.image.pixel(at), largeJpegColour(at.x(), at.y(), w, h)))
+                << at.x() << "," << at.y();
+        }
+    }
+    // Any other picture keeps the general budget.
+    ASSERT_TRUE(writeLargeJpeg(dir.filePath(QStringLiteral("big.jpg")), 12000, 8000));
+    EXPECT_EQ(failureOf([] { PictureLoader::load(QStringLiteral("big.jpg")); }),
+              QStringLiteral("Picture big.jpg is too large to show (12000 x 8000 pixels)"));
+    // A grayscale map takes one byte a pixel.
+    QFile::copy(QStringLiteral(SONAVIA_FIXTURES "/pictures/grayscale-40x30.jpg"),
+                dir.filePath(QStringLiteral("g.jpg")));
+    EXPECT_EQ(PictureLoader::loadMap(QStringLiteral("g.jpg")).image.format(), QImage::Format_Grayscale8);
+}
+
+TEST_F(PictureLoaderTest, AFileThatMayNotBeReadCannotBeOpenedWhateverItsKind)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP()
+            << "running as root, which may read every file; run the suite as another user to check this";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char *file : { "baseline-64x48.jpg", "bitmap-40x30.bmp", "icon-16x16.ico" }) {
+        SCOPED_TRACE(file);
+        const QString copy = dir.filePath(QString::fromUtf8(file));
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(SONAVIA_FIXTURES "/pictures/") + QString::fromUtf8(file), copy));
+        ASSERT_TRUE(QFile::setPermissions(copy, QFileDevice::WriteOwner));
+        const QString builtName = dir.path() + QLatin1Char('/') + QString::fromUtf8(file);
+        EXPECT_EQ(failureOf([&] { PictureLoader::load(builtName); }),
+                  QStringLiteral("Cannot open file ") + builtName);
+    }
+}
+
+TEST_F(PictureLoaderTest, JpegErrorNamesItsFileBesideTheMessage)
+{
+    try {
+        PictureLoader::load(name("truncated-in-scan.jpg"));
+        FAIL() << "the damaged file loaded";
+    } catch (const Error &error) {
+        EXPECT_EQ(error.message(), jpegError(JWRN_JPEG_EOF));
+        EXPECT_EQ(error.file(), name("truncated-in-scan.jpg"));
     }
 }
 

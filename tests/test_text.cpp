@@ -148,6 +148,53 @@ TEST(StringList, FileBytesEndAtTheFirstNulAndAreDecoded)
     EXPECT_EQ(StringList::fromFileBytes(QByteArray("\0a", 2)).count(), 0);
 }
 
+TEST(StringList, Utf16TextEndsAtTheFirstNulCharacterNotTheFirstZeroByte)
+{
+    // "Аb\0c" in UTF-16 LE: zero bytes everywhere, one NUL character.
+    static const char bytes[] = "\xFF\xFE\x10\x04\x62\x00\r\x00\n\x00x\x00\x00\x00"
+                                "c\x00";
+    EXPECT_EQ(StringList::fromFileBytes(QByteArray(bytes, sizeof bytes - 1)).lines(),
+              (QStringList { u8("Аb"), u8("x") }));
+}
+
+TEST(TextCodec, ByteOrderMarksChooseTheEncodingAndAreDropped)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        TextCodec::Encoding encoding;
+        const char *text;
+    } cases[] = {
+        { "UTF-16 LE", QByteArray("\xFF\xFE\x1F\x04\x40\x04!\x00", 8), TextCodec::Encoding::Utf16LE, "Пр!" },
+        { "UTF-16 BE", QByteArray("\xFE\xFF\x04\x1F\x04\x40\x00!", 8), TextCodec::Encoding::Utf16BE, "Пр!" },
+        { "UTF-16 LE, odd last byte",
+          QByteArray("\xFF\xFE"
+                     "a\x00"
+                     "b",
+                     5),
+          TextCodec::Encoding::Utf16LE, "a\uFFFD" },
+        { "UTF-16 LE, lone surrogate", QByteArray("\xFF\xFE\x00\xD8", 4), TextCodec::Encoding::Utf16LE,
+          "\uFFFD" },
+        { "UTF-16 mark only", QByteArray("\xFF\xFE"), TextCodec::Encoding::Utf16LE, "" },
+        { "UTF-8 mark", QByteArray("\xEF\xBB\xBF\xd0\x9f"), TextCodec::Encoding::Utf8, "П" },
+        { "UTF-8 mark only", QByteArray("\xEF\xBB\xBF"), TextCodec::Encoding::Utf8, "" },
+        { "UTF-8 mark, then Windows-1251", QByteArray("\xEF\xBB\xBF\xcf"), TextCodec::Encoding::Windows1251,
+          "п»їП" },
+        { "Windows-1251 starting like a mark", QByteArray("\xFF\xE0"), TextCodec::Encoding::Windows1251,
+          "яа" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TextCodec::encodingOf(c.bytes), c.encoding);
+        EXPECT_EQ(TextCodec::decode(c.bytes), u8(c.text));
+    }
+    // A second mark is a character of the text (QString::fromUtf8 would drop it).
+    EXPECT_EQ(TextCodec::decode("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                "a"),
+              QChar(0xFEFF) + QStringLiteral("a"));
+}
+
 TEST(TextCodec, Windows1251MatchesTheSystemConverter)
 {
     iconv_t cd = iconv_open("UTF-8", "CP1251");

@@ -83,4 +83,18 @@ rm progressive-16x16.jpg
 bmpsize=$(stat -c %s bitmap-40x30.bmp)
 head -c $((bmpsize / 2)) bitmap-40x30.bmp > truncated-rows.bmp
 
+# A phone photo stored sideways for each EXIF orientation: the upright picture
+# is 64 x 32 with red, green, blue and yellow quadrants (top left, top right,
+# bottom left, bottom right); each file stores it so that a viewer applying
+# the orientation shows it upright again.
+convert \( -size 32x16 xc:red -size 32x16 xc:lime +append \) \
+  \( -size 32x16 xc:blue -size 32x16 xc:yellow +append \) -append upright.png
+stored_ops=("" "" "-flop" "-rotate 180" "-flip" "-transpose" "-rotate -90" "-transverse" "-rotate 90")
+for o in 1 2 3 4 5 6 7 8; do
+  # shellcheck disable=SC2086
+  convert upright.png ${stored_ops[$o]} -strip -quality 95 -sampling-factor 1x1 "exif-orientation-$o.jpg"
+  exiftool -q -overwrite_original -n -Orientation="$o" "exif-orientation-$o.jpg"
+done
+rm upright.png
+
 ls -l "$out"

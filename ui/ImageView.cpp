@@ -64,13 +64,21 @@ void ImageView::prepare()
     update();
 }
 
-void ImageView::paintEvent(QPaintEvent *)
+void ImageView::paintEvent(QPaintEvent *event)
 {
     if (m_prepared.isNull())
         return;
     const QSize target = m_stretch ? size() : m_naturalSize;
     if (target.isEmpty())
         return;
+    if (m_prepared.size() == target) {
+        // Drawn straight from the image, only where the widget is exposed:
+        // a map of many screens is held once, in its own compact format.
+        QPainter painter(this);
+        const QRect exposed = event->rect() & QRect(QPoint(0, 0), target);
+        painter.drawImage(exposed.topLeft(), m_prepared, exposed);
+        return;
+    }
     if (m_scaled.isNull() || m_scaled.size() != target) {
         m_scaled = m_prepared.size() == target
             ? QPixmap::fromImage(m_prepared)

@@ -58,8 +58,8 @@ private:
     QSize m_naturalSize;
     bool m_stretch = false;
     QColor m_transparentColor;
-    // What is drawn: the image with its transparent colour applied, scaled
-    // once to the size it is drawn at.
+    // What is drawn: the image with its transparent colour applied, and when
+    // it is drawn at another size, scaled once to that size.
     QImage m_prepared;
     QPixmap m_scaled;
     bool m_leftPressed = false;

@@ -121,10 +121,11 @@ QImage SpeedButton::glyphImage(Glyph glyph, int side)
 
 double SpeedButton::glyphZoom(Glyph glyph)
 {
-    // The widest symbols reach 14.5 of the grid's 20.5 from its middle; the
-    // magnifiers nearly fill it already.
+    // The widest symbols reach 14.5 of the grid's 20.5 from its middle, so
+    // 1.35 keeps a pixel's room; the magnifiers nearly fill it already. The
+    // four media symbols share one factor, so they stay alike.
     const bool magnifier = glyph == Glyph::ZoomIn || glyph == Glyph::ZoomOut;
-    return std::clamp(Appearance::textScale(), 1.0, magnifier ? 1.1 : 1.4);
+    return std::clamp(Appearance::textScale(), 1.0, magnifier ? 1.1 : 1.35);
 }
 
 void SpeedButton::setStaysDown(bool down)

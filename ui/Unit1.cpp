@@ -427,7 +427,7 @@ void TForm1::layOutForScreen()
     audioexp->setGeometry(l.audioexp);
     about->setGeometry(l.about);
 
-    const Picture map = PictureLoader::load(QStringLiteral("karta.jpg"));
+    const Picture map = PictureLoader::loadMap(QStringLiteral("karta.jpg"));
     karta->setPicture(map);
     karta->setGeometry(Layout::karta(QSize(map.naturalWidth, map.naturalHeight)));
     karta->hide();

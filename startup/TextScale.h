@@ -4,6 +4,8 @@
 // screen keeps the designed sizes. What is scaled (the fonts, the stop
 // list's row height, the glyphs) is the caller's; the layout's positions
 // never are.
+//
+// May include nothing of ours.
 #pragma once
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ui/access/TextScale.h"
+#include "startup/TextScale.h"
 
 #include <algorithm>
 #include <cmath>

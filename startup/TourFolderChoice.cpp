@@ -1,0 +1,52 @@
+#include "startup/TourFolderChoice.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+bool holdsTour(const QString &folder)
+{
+    return !folder.isEmpty() && QFileInfo(QDir(folder).filePath(QStringLiteral("config.txt"))).isFile();
+}
+
+} // namespace
+
+namespace TourFolderChoice {
+
+QString settingsKey()
+{
+    return QStringLiteral("tourFolder");
+}
+
+QString choose(const PlayerOptions &options, const QString &currentFolder, QSettings &settings,
+               const Ask &ask)
+{
+    if (!options.tourDir.isEmpty())
+        return QDir::cleanPath(QDir(currentFolder).absoluteFilePath(options.tourDir));
+    if (holdsTour(currentFolder) || options.kiosk)
+        return QString();
+
+    const QString remembered = settings.value(settingsKey()).toString();
+    if (holdsTour(remembered))
+        return QDir::cleanPath(remembered);
+    if (!ask)
+        return QString();
+    const QString chosen = ask(remembered.isEmpty() ? QDir::homePath() : remembered);
+    if (chosen.isEmpty())
+        return QString();
+    const QString absolute = QDir::cleanPath(QDir(currentFolder).absoluteFilePath(chosen));
+    settings.setValue(settingsKey(), absolute);
+    settings.sync();
+    return absolute;
+}
+
+QString askWithDialog(const QString &startFolder)
+{
+    return QFileDialog::getExistingDirectory(nullptr, QStringLiteral("Папка экскурсии (с файлом config.txt)"),
+                                             startFolder);
+}
+
+} // namespace TourFolderChoice
