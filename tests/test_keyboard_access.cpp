@@ -3,6 +3,8 @@
 // used, the paused look, and the map's focus ring, panning and Enter.
 #include "PlayingTour.h"
 
+#include "platform/Skin.h"
+#include "ui/EffectLabel.h"
 #include "ui/Gauge.h"
 #include "ui/ImageView.h"
 #include "ui/Panel.h"
@@ -233,6 +235,42 @@ TEST_F(KeyboardAccessTest, TheFocusFrameAppearsOnlyOnceAKeyIsUsed)
     EXPECT_EQ(f.keyboard().markedControl(), nullptr);
     EXPECT_FALSE(keyFocusMarked(f.exit));
     EXPECT_FALSE(keyFocusMarked(f.spisokeksk));
+}
+
+TEST_F(KeyboardAccessTest, TheSkinsFocusFrameAndPausedBarChangeNoFontOrPlace)
+{
+    TForm1 &f = start();
+    f.sSkinManager1->setSkinDirectory(QStringLiteral(SONAVIA_SOURCE_DIR "/Skins/"));
+    f.sSkinManager1->setActive(true);
+    ASSERT_TRUE(f.sSkinManager1->active());
+    const auto look = [&f] {
+        std::vector<std::pair<QString, QString>> controls;
+        for (const QWidget *w : f.findChildren<QWidget *>()) {
+            // A caption's size follows its text.
+            const QString place = qobject_cast<const EffectLabel *>(w)
+                ? QString()
+                : QString::fromStdString(describe(w->geometry()));
+            if (!w->objectName().isEmpty())
+                controls.emplace_back(w->objectName(), w->font().toString() + QLatin1Char(' ') + place);
+        }
+        return controls;
+    };
+    const auto before = look();
+    doubleClickRow(0);
+    f.sMemo1->setFocus();
+    for (int i = 0; i < 8; ++i)
+        type(Qt::Key_Tab);
+    type(Qt::Key_Space);
+    ASSERT_TRUE(f.pausedShown());
+    type(Qt::Key_Space);
+    clickRow(1);
+    const auto after = look();
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(before[i].first.toStdString());
+        EXPECT_EQ(after[i].second.toStdString(), before[i].second.toStdString());
+    }
+    f.sSkinManager1->setActive(false);
 }
 
 TEST_F(KeyboardAccessTest, PausedStopHoldsTheSquareDownAndColoursTheBarUntilItPlays)

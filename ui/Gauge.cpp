@@ -50,10 +50,7 @@ void Gauge::setPaused(bool paused)
     }
     setPalette(palette);
     setProperty("paused", paused);
-    // A property selector is evaluated when the control is polished.
-    style()->unpolish(this);
-    style()->polish(this);
-    update();
+    Skin::restyle(this);
 }
 
 void Gauge::setForeColor(const QColor &color)

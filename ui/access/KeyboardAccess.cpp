@@ -1,5 +1,6 @@
 #include "ui/access/KeyboardAccess.h"
 
+#include "platform/Skin.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -18,10 +19,7 @@ const char kKeyFocusProperty[] = "keyFocus";
 void setKeyFocus(QWidget *control, bool on)
 {
     control->setProperty(kKeyFocusProperty, on);
-    // A property selector is evaluated when the control is polished.
-    control->style()->unpolish(control);
-    control->style()->polish(control);
-    control->update();
+    Skin::restyle(control);
 }
 } // namespace
 
