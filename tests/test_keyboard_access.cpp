@@ -243,6 +243,7 @@ TEST_F(KeyboardAccessTest, TheSkinsFocusFrameAndPausedBarChangeNoFontOrPlace)
     f.sSkinManager1->setSkinDirectory(QStringLiteral(SONAVIA_SOURCE_DIR "/Skins/"));
     f.sSkinManager1->setActive(true);
     ASSERT_TRUE(f.sSkinManager1->active());
+    QCoreApplication::processEvents();
     const auto look = [&f] {
         std::vector<std::pair<QString, QString>> controls;
         for (const QWidget *w : f.findChildren<QWidget *>()) {
@@ -250,7 +251,8 @@ TEST_F(KeyboardAccessTest, TheSkinsFocusFrameAndPausedBarChangeNoFontOrPlace)
             const QString place = qobject_cast<const EffectLabel *>(w)
                 ? QString()
                 : QString::fromStdString(describe(w->geometry()));
-            if (!w->objectName().isEmpty())
+            // The program's own controls, not the parts Qt makes inside them.
+            if (!w->objectName().isEmpty() && !w->objectName().startsWith(QStringLiteral("qt_")))
                 controls.emplace_back(w->objectName(), w->font().toString() + QLatin1Char(' ') + place);
         }
         return controls;
