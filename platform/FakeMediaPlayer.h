@@ -29,10 +29,14 @@ public:
     // The file opened last, or empty when none is open.
     const QString &openFile() const { return m_openFile; }
 
+    // The files whose length was asked for ahead, in order; not in calls().
+    const QStringList &prepared() const { return m_prepared; }
+
     void Open() override;
     void Play() override;
     void Pause() override;
     qint32 Length() const override { return m_lengthMs; }
+    void prepare(const QString &fileName) override { m_prepared.append(fileName); }
     Mode mode() const override;
     qint64 positionMs() const override;
 
@@ -44,6 +48,7 @@ private:
     QHash<QString, qint32> m_lengths;
     QHash<QString, QString> m_failures;
     QStringList m_calls;
+    QStringList m_prepared;
     QString m_openFile;
     qint32 m_lengthMs = 0;
     Mode m_mode = Mode::NotOpen;

@@ -30,6 +30,9 @@ public:
     virtual void Play() = 0;
     virtual void Pause() = 0;
     virtual qint32 Length() const = 0;
+    // Starts finding the length of a file that Open will soon be asked to
+    // open, off the GUI thread; never raises (an error waits for Open).
+    virtual void prepare(const QString &) { }
 
     // Stopped covers both a track just opened and one that has played to its end.
     virtual Mode mode() const = 0;

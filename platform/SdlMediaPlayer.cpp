@@ -1,5 +1,6 @@
 #include "platform/SdlMediaPlayer.h"
 
+#include "platform/AudioContent.h"
 #include "platform/ContentFolder.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -38,8 +40,8 @@ QString sdlError()
     return withoutFullStop(QString::fromUtf8(SDL_GetError()));
 }
 
-// The decoder for a built name, by its extension alone: SDL_mixer would
-// otherwise guess from the content and hand a mislabelled file to another decoder.
+// The decoder a built name's extension asks for; an extension no decoder
+// plays is refused before the file is looked at.
 Mix_MusicType musicTypeFor(const QString &builtName)
 {
     QString name = builtName;
@@ -59,6 +61,30 @@ Mix_MusicType musicTypeFor(const QString &builtName)
         ? QStringLiteral("its name has no extension, so no audio decoder is chosen")
         : QStringLiteral("no audio decoder plays files with the extension .%1").arg(extension);
     throw Error(MediaPlayer::cannotPlayMessage(builtName, reason));
+}
+
+// The decoder for what the file holds: its content decides when it is one of
+// the formats played here, whatever the name says; content that is none of
+// them goes to the decoder of the name, which refuses it with its own reason.
+// SDL_mixer is never left to guess, since it would take stray bytes of other
+// data for MP3 frames.
+Mix_MusicType musicTypeFor(AudioContent::Kind kind, Mix_MusicType byName)
+{
+    switch (kind) {
+    case AudioContent::Kind::Mpeg:
+        return MUS_MP3;
+    case AudioContent::Kind::Wav:
+        return MUS_WAV;
+    case AudioContent::Kind::OggVorbis:
+        return MUS_OGG;
+    case AudioContent::Kind::Opus:
+        return MUS_OPUS;
+    case AudioContent::Kind::Flac:
+        return MUS_FLAC;
+    case AudioContent::Kind::Unknown:
+        break;
+    }
+    return byName;
 }
 
 // Initialises SDL audio on `driver` (empty: SDL's choice) and opens the mixer
@@ -155,8 +181,15 @@ void SdlMediaPlayer::Open()
     close();
 
     const QString name = FileName;
-    const Mix_MusicType type = musicTypeFor(name);
+    const Mix_MusicType byName = musicTypeFor(name);
     const QString path = ContentFolder::resolve(name);
+    const std::optional<AudioContent::Kind> kind = AudioContent::sniffFile(path);
+    if (!kind)
+        throw Error::cannotOpenFile(name);
+    const Mix_MusicType type = musicTypeFor(*kind, byName);
+    // Frame syncs found by chance in other data would give a false length.
+    if (type == MUS_MP3 && *kind != AudioContent::Kind::Mpeg)
+        throw Error(cannotPlayMessage(name, QStringLiteral("it holds no MPEG audio")));
 
     qint32 lengthMs = 0;
     if (type == MUS_MP3)

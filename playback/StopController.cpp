@@ -86,6 +86,7 @@ void StopController::StartStop(qint32 index)
     m_screen.setPictureCaption(stop.name);
     const StopFiles files = StopFileNames(index);
     m_screen.ShowPicture(files.picture);
+    prepareAhead(0);
 
     m_countdownsForTrack = false;
     m_player.FileName = files.audio;
@@ -237,6 +238,7 @@ void StopController::playClick()
 void StopController::spisokekskClick()
 {
     m_screen.setProsmotrEnabled(true);
+    prepareStop(m_screen.selectedRow());
 }
 
 void StopController::spisokekskDblClick()
@@ -311,6 +313,7 @@ void StopController::timerforpictureTimer()
         m_screen.ShowPicture(SlidePath(Entry(stop.slideFiles, m_slideIndex)));
         m_screen.setPictureCaption(Entry(stop.slideCaptions, m_slideIndex));
         ++m_slideIndex;
+        prepareAhead(m_slideIndex);
         // After the last slide the interval stays: one more tick switches the
         // timer off.
         if (m_slideIndex == slideCount)
@@ -353,6 +356,28 @@ void StopController::timerforprogressTimer()
 {
     followAudio();
     m_screen.setProgress(std::min(100, m_screen.progress() + 1));
+}
+
+void StopController::prepareAhead(qint32 slide)
+{
+    if (m_currentStop < 0 || m_currentStop >= UsableStopCount())
+        return;
+    const ekskursija &stop = stops[size_t(m_currentStop)];
+    if (slide >= 0 && slide < stop.slideFiles.size())
+        m_screen.preparePicture(SlidePath(stop.slideFiles[slide]));
+    prepareStop(m_currentStop + 1);
+}
+
+void StopController::prepareStop(qint32 index)
+{
+    if (index < 0 || index >= UsableStopCount() || !stops[size_t(index)].sectionRead)
+        return;
+    const ekskursija &stop = stops[size_t(index)];
+    const StopFiles files = StopFileNames(index);
+    m_screen.preparePicture(files.picture);
+    if (!stop.slideFiles.isEmpty())
+        m_screen.preparePicture(SlidePath(stop.slideFiles.front()));
+    m_player.prepare(files.audio);
 }
 
 qint32 StopController::readSlideTime(const ekskursija &stop, qint32 index)

@@ -65,6 +65,10 @@ public:
     void forvardClick();
     void backClick();
 
+    // Asks for the decoding of a stop's picture and first slide and the
+    // length of its track, for a stop that may start soon; never raises.
+    void prepareStop(qint32 index);
+
     // Tick handlers, wired to the timers' OnTimer.
     void timerforpictureTimer();
     void timerforlinesTimer();
@@ -85,6 +89,10 @@ public:
 
 private:
     void resume();
+    // Asks for the decoding of what comes next while this stop plays: its
+    // slide `slide`, then the next stop's picture, first slide and track.
+    void prepareAhead(qint32 slide);
+
     // How far the paused audio stands ahead of the paused presentation
     // (negative: behind); 0 when that cannot be told.
     qint64 audioLeadMs() const;

@@ -166,6 +166,12 @@ TEST(SdlMediaPlayerLength, IsTheExactLengthOfWhatTheDecoderPlays)
         { "tone-8khz.wav", 1000, true },
         { "tone-8khz.flac", 1000, true },
         { "tone-8khz.ogg", 1000, true },
+        { "tone-8khz.opus", 1000, true },
+        // Saved under the wrong name: the content chooses the decoder.
+        { "wav-data-named.mp3", 1000, true },
+        { "ogg-data-named.mp3", 1000, true },
+        { "flac-data-named.mp3", 1000, true },
+        { "opus-data-named.mp3", 1000, true },
     };
     const CurrentFolder folder(audioFixtures);
     const RecordedReports reports;
@@ -173,12 +179,15 @@ TEST(SdlMediaPlayerLength, IsTheExactLengthOfWhatTheDecoderPlays)
     for (const LengthCase &c : cases) {
         SCOPED_TRACE(c.file);
         player.FileName = QString::fromUtf8(c.file);
-        if (player.FileName.endsWith(u".ogg") && !Mix_HasMusicDecoder("OGG"))
+        const bool mpeg = !player.FileName.contains(u"-data-named");
+        if (player.FileName.contains(u"ogg") && !Mix_HasMusicDecoder("OGG"))
             continue;
-        if (player.FileName.endsWith(u".flac") && !Mix_HasMusicDecoder("FLAC"))
+        if (player.FileName.contains(u"flac") && !Mix_HasMusicDecoder("FLAC"))
+            continue;
+        if (player.FileName.contains(u"opus") && !Mix_HasMusicDecoder("OPUS"))
             continue;
         ASSERT_NO_THROW(player.Open());
-        if (player.FileName.endsWith(u".mp3")) {
+        if (mpeg && player.FileName.endsWith(u".mp3")) {
             EXPECT_EQ(player.Length(), decodedMs(player.FileName));
         }
         if (c.playsTheSourceLength) {
@@ -274,8 +283,9 @@ TEST(SdlMediaPlayerOpen, RaisesAnErrorNamingTheFileAndTheReason)
         { "FULL\\missing.mp3", "Cannot open file FULL\\missing.mp3" },
         { "empty.mp3", "Cannot play file empty.mp3: it holds no MPEG audio" },
         { "text-named.mp3", "Cannot play file text-named.mp3: it holds no MPEG audio" },
-        // Playable WAV data, but the name says MP3 and the MP3 decoder refuses it.
-        { "wav-data-named.mp3", "Cannot play file wav-data-named.mp3: it holds no MPEG audio" },
+        // Sound samples without a header, in which the MP3 decoder alone
+        // would find a few false frames and make a short track of them.
+        { "speech-pcm-named.mp3", "Cannot play file speech-pcm-named.mp3: it holds no MPEG audio" },
         { "tone-8khz.wma",
           "Cannot play file tone-8khz.wma: no audio decoder plays files with the extension .wma" },
         { "tone-8khz",
@@ -598,9 +608,12 @@ TEST(SdlMediaPlayerWithoutDevice, SaysSoOnceAndPlaysInSilenceWithTheSameChecks)
         EXPECT_EQ(player.Length(), decodedMs(player.FileName));
 
         // Files are still checked by their decoders, and no second report comes.
-        player.FileName = QStringLiteral("wav-data-named.mp3");
+        player.FileName = QStringLiteral("speech-pcm-named.mp3");
         EXPECT_EQ(errorOf([&] { player.Open(); }),
-                  QStringLiteral("Cannot play file wav-data-named.mp3: it holds no MPEG audio"));
+                  QStringLiteral("Cannot play file speech-pcm-named.mp3: it holds no MPEG audio"));
+        player.FileName = QStringLiteral("wav-data-named.mp3");
+        ASSERT_NO_THROW(player.Open());
+        EXPECT_EQ(player.Length(), 1000);
         player.FileName = QStringLiteral("text-named.wav");
         EXPECT_TRUE(
             errorOf([&] { player.Open(); }).startsWith(QStringLiteral("Cannot play file text-named.wav: ")));

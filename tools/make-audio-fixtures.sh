@@ -2,7 +2,7 @@
 # Rebuilds the small audio fixtures of the media player tests in
 # tests/fixtures/audio. The committed files are the reference; run this only
 # to change them, and keep them tiny (all of them well under 200 KB).
-# Needs sox and lame.
+# Needs sox, lame, opus-tools and espeak-ng.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out="$top/tests/fixtures/audio"
@@ -32,8 +32,16 @@ sox -R -n -r 8000 -c 1 -b 16 "$out/tone-8khz.wav" synth 1.0 sine 440 vol 0.5
 # The other formats SDL_mixer decodes, chosen by their extensions.
 sox -R "$out/tone-8khz.wav" "$out/tone-8khz.flac"
 sox -R "$out/tone-8khz.wav" -C 0 "$out/tone-8khz.ogg"
-# The same WAV data under an .mp3 name: the MP3 decoder must refuse it.
+opusenc --quiet "$out/tone-8khz.wav" "$out/tone-8khz.opus"
+# The same tracks under an .mp3 name: their content chooses the decoder.
 cp "$out/tone-8khz.wav" "$out/wav-data-named.mp3"
+cp "$out/tone-8khz.ogg" "$out/ogg-data-named.mp3"
+cp "$out/tone-8khz.flac" "$out/flac-data-named.mp3"
+cp "$out/tone-8khz.opus" "$out/opus-data-named.mp3"
+# Spoken PCM samples without a header, in which the MP3 decoder's scan finds
+# frame syncs by chance and would make a track of a few false frames.
+espeak-ng -w "$work/speech.wav" "Welcome to the museum, stop three."
+tail -c +45 "$work/speech.wav" >"$out/speech-pcm-named.mp3"
 
 # Files that are no audio at all.
 : >"$out/empty.mp3"

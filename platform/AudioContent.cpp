@@ -1,0 +1,154 @@
+#include "platform/AudioContent.h"
+
+#include <QFile>
+
+namespace {
+
+// The length in bytes of the MPEG audio frame whose header is at `p`
+// (4 bytes), and the fields later frames of the same stream keep; 0 when
+// the bytes are no frame header (free-format bit rates included: their length
+// cannot be told from the header).
+struct Header
+{
+    int length = 0;
+    int version = 0; // 3 MPEG 1, 2 MPEG 2, 0 MPEG 2.5
+    int layer = 0; // 3 layer I, 2 layer II, 1 layer III
+    int rateIndex = 0;
+};
+
+Header frameHeader(const unsigned char *p)
+{
+    Header h;
+    if (p[0] != 0xff || (p[1] & 0xe0) != 0xe0)
+        return h;
+    const int version = (p[1] >> 3) & 3;
+    const int layer = (p[1] >> 1) & 3;
+    const int bitrateIndex = (p[2] >> 4) & 15;
+    const int rateIndex = (p[2] >> 2) & 3;
+    const int padding = (p[2] >> 1) & 1;
+    if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+        return h;
+    // Emphasis 2 is reserved.
+    if ((p[3] & 3) == 2)
+        return h;
+    static const int kbps[2][3][15] = {
+        // MPEG 1: layer III, II, I
+        { { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 },
+          { 0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384 },
+          { 0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448 } },
+        // MPEG 2 and 2.5: layer III, II, I
+        { { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 },
+          { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 },
+          { 0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256 } },
+    };
+    static const int rates[3] = { 44100, 48000, 32000 };
+    const bool mpeg1 = version == 3;
+    const int rate = rates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    const int bitrate = kbps[mpeg1 ? 0 : 1][layer - 1][bitrateIndex] * 1000;
+    if (layer == 3)
+        h.length = (12 * bitrate / rate + padding) * 4;
+    else if (layer == 1 && !mpeg1)
+        h.length = 72 * bitrate / rate + padding;
+    else
+        h.length = 144 * bitrate / rate + padding;
+    h.version = version;
+    h.layer = layer;
+    h.rateIndex = rateIndex;
+    return h;
+}
+
+// The length of the ID3v2 tag at the start of `head` (header, body and
+// footer), 0 when there is none.
+qint64 id3v2Length(const QByteArray &head)
+{
+    if (head.size() < 10 || !head.startsWith("ID3"))
+        return 0;
+    qint64 body = 0;
+    for (int i = 6; i < 10; ++i) {
+        const auto b = quint8(head.at(i));
+        if (b & 0x80)
+            return 0; // not a synchsafe size: no tag
+        body = (body << 7) | b;
+    }
+    return 10 + body + ((quint8(head.at(5)) & 0x10) ? 10 : 0);
+}
+
+AudioContent::Kind sniffAfterTags(const QByteArray &data, bool dataEndsFile)
+{
+    using AudioContent::Kind;
+    if (data.size() >= 12 && (data.startsWith("RIFF") || data.startsWith("RIFX") || data.startsWith("RF64"))
+        && data.mid(8, 4) == "WAVE")
+        return Kind::Wav;
+    if (data.startsWith("fLaC"))
+        return Kind::Flac;
+    if (data.startsWith("OggS") && data.size() >= 27) {
+        // The first page holds the first packet alone, after its segment table.
+        const int segments = quint8(data.at(26));
+        const QByteArray packet = data.mid(27 + segments, 8);
+        if (packet.startsWith("\x01vorbis"))
+            return Kind::OggVorbis;
+        if (packet.startsWith("OpusHead"))
+            return Kind::Opus;
+        return Kind::Unknown;
+    }
+    if (AudioContent::firstChainedFrame(data, 0, dataEndsFile) >= 0)
+        return Kind::Mpeg;
+    return Kind::Unknown;
+}
+
+} // namespace
+
+namespace AudioContent {
+
+qsizetype firstChainedFrame(const QByteArray &data, qsizetype from, bool dataEndsFile)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData());
+    const qsizetype size = data.size();
+    for (qsizetype start = std::max<qsizetype>(from, 0); start + 4 <= size; ++start) {
+        const Header first = frameHeader(bytes + start);
+        if (first.length == 0)
+            continue;
+        qsizetype at = start;
+        int chained = 0;
+        for (;;) {
+            const Header h = frameHeader(bytes + at);
+            if (h.length == 0 || h.version != first.version || h.layer != first.layer
+                || h.rateIndex != first.rateIndex)
+                break;
+            ++chained;
+            at += h.length;
+            if (chained == chainedFrames)
+                return start;
+            if (at + 4 > size) {
+                // The data ends inside or right after this frame: a short
+                // file whose frames run exactly to its end is MPEG audio.
+                if (dataEndsFile && at == size && chained >= 2)
+                    return start;
+                break;
+            }
+        }
+    }
+    return -1;
+}
+
+Kind sniff(const QByteArray &head, qint64 fileSize)
+{
+    const qint64 tag = id3v2Length(head);
+    if (tag > 0 && tag < head.size())
+        return sniffAfterTags(head.mid(tag, sniffBytes), tag + sniffBytes >= fileSize);
+    return sniffAfterTags(head.left(sniffBytes), sniffBytes >= fileSize);
+}
+
+std::optional<Kind> sniffFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 tag = id3v2Length(file.read(10));
+    if (!file.seek(tag))
+        return Kind::Unknown;
+    const QByteArray data = file.read(sniffBytes);
+    return sniffAfterTags(data, file.atEnd());
+}
+
+} // namespace AudioContent

@@ -1,0 +1,106 @@
+// Telling audio formats apart by their content: every fixture, real MP3 files
+// of each MPEG version among them, and data in which frame syncs occur only by
+// chance.
+#include "platform/AudioContent.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+using AudioContent::Kind;
+
+namespace {
+
+QString fixture(const char *file)
+{
+    return QStringLiteral(SONAVIA_FIXTURES "/audio/") + QString::fromUtf8(file);
+}
+
+// One MPEG 1 layer III frame header of 128 kbit/s at 44.1 kHz: 417 bytes a frame.
+const QByteArray kFrameHeader("\xff\xfb\x90\x00", 4);
+
+QByteArray frames(int count)
+{
+    QByteArray data;
+    for (int i = 0; i < count; ++i)
+        data += kFrameHeader + QByteArray(417 - 4, '\0');
+    return data;
+}
+
+} // namespace
+
+TEST(AudioContent, EveryFixtureIsToldByItsContentNotItsName)
+{
+    const struct
+    {
+        const char *file;
+        Kind kind;
+    } cases[] = {
+        { "cbr-with-info-header.mp3", Kind::Mpeg },
+        { "cbr-without-info-header.mp3", Kind::Mpeg },
+        { "vbr-with-xing-header.mp3", Kind::Mpeg },
+        { "vbr-without-xing-header.mp3", Kind::Mpeg },
+        { "half-second.mp3", Kind::Mpeg },
+        { "mpeg2-22khz-mono-vbr.mp3", Kind::Mpeg },
+        { "mpeg25-8khz-mono-cbr.mp3", Kind::Mpeg },
+        { "id3v2-and-id3v1-tags.mp3", Kind::Mpeg },
+        { "tone-8khz.wav", Kind::Wav },
+        { "wav-data-named.mp3", Kind::Wav },
+        { "tone-8khz.ogg", Kind::OggVorbis },
+        { "ogg-data-named.mp3", Kind::OggVorbis },
+        { "tone-8khz.flac", Kind::Flac },
+        { "flac-data-named.mp3", Kind::Flac },
+        { "tone-8khz.opus", Kind::Opus },
+        { "opus-data-named.mp3", Kind::Opus },
+        { "speech-pcm-named.mp3", Kind::Unknown },
+        { "text-named.mp3", Kind::Unknown },
+        { "empty.mp3", Kind::Unknown },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!QFile::exists(fixture(c.file)))
+            continue; // a fixture another change brings
+        EXPECT_EQ(AudioContent::sniffFile(fixture(c.file)), c.kind);
+        QFile file(fixture(c.file));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(AudioContent::sniff(file.readAll(), file.size()), c.kind);
+    }
+    EXPECT_EQ(AudioContent::sniffFile(fixture("no-such-file.mp3")), std::nullopt);
+}
+
+TEST(AudioContent, MpegNeedsFramesThatFollowOneAnother)
+{
+    const QByteArray id3 = QByteArray("ID3\x04\x00\x00\x00\x00\x01\x00", 10) + QByteArray(128, 'x');
+    const struct
+    {
+        const char *name;
+        QByteArray data;
+        Kind kind;
+    } cases[] = {
+        { "four frames", frames(4), Kind::Mpeg },
+        { "after junk", QByteArray(1000, 'j') + frames(4), Kind::Mpeg },
+        { "after an ID3v2 tag", id3 + frames(4), Kind::Mpeg },
+        { "two frames that end the file", frames(2), Kind::Mpeg },
+        { "one frame alone", frames(1), Kind::Unknown },
+        { "three frames, then other data", frames(3) + QByteArray(1000, 'x'), Kind::Unknown },
+        { "frame syncs one byte off",
+          [] {
+              QByteArray d = frames(4);
+              d.insert(417 * 2, 'x');
+              return d + QByteArray(1000, 'x');
+          }(),
+          Kind::Unknown },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AudioContent::sniff(c.data, c.data.size()), c.kind);
+    }
+
+    // Random data holds a frame sync every few kilobytes, never a chain.
+    QRandomGenerator random(11);
+    QByteArray noise(1 << 20, Qt::Uninitialized);
+    random.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    EXPECT_EQ(AudioContent::firstChainedFrame(noise, 0, true), -1);
+}
