@@ -17,6 +17,9 @@ KioskSession::KioskSession(TForm1 &form, const PlayerOptions &options, const QSt
     , m_startTime(std::move(startTime))
 {
     m_form.setKioskMode(m_kiosk);
+    // Kiosks are mostly touch screens: the map gets its back control.
+    if (m_kiosk)
+        m_form.setMapBackControlShown(true);
     if (m_hideCursor)
         QApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
     if (m_kiosk && m_errorBox)
