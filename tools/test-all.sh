@@ -22,6 +22,9 @@ cmake -S "$top" -B "$top/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONAVIA
 cmake --build "$top/build-test" -j"$jobs"
 ctest --test-dir "$top/build-test" --output-on-failure -j"$jobs"
 
+echo "== Debian package (lintian, systemd-analyze verify, the unpacked player)"
+SONAVIA_JOBS="$jobs" bash "$top/tools/check-package.sh"
+
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSONAVIA_SANITIZE=ON \
   -DSONAVIA_BENCH=OFF -DSONAVIA_WERROR=ON >/dev/null
