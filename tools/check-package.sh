@@ -111,6 +111,7 @@ if [ "$install" = yes ]; then
   dpkg -r sonavia-player
   [ ! -e /usr/bin/sonavia-player ] || fail "dpkg -r left /usr/bin/sonavia-player"
   dpkg --purge sonavia-player
+  trap 'rm -rf "$work"' EXIT
   [ ! -e /etc/default/sonavia-kiosk ] || fail "the purge left /etc/default/sonavia-kiosk"
 fi
 echo "-- package checks passed"
