@@ -5,6 +5,7 @@
 #include "platform/ErrorReport.h"
 #include "startup/CommandLine.h"
 #include "startup/TourFolderChoice.h"
+#include "ui/Appearance.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <QSettings>
 
 #include <cstdio>
@@ -44,6 +46,10 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("sonavia"));
     QCoreApplication::setApplicationName(QStringLiteral("sonavia-player"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.sonavia.Player"));
+
+    // Before any window is made: the controls take their fonts as they are created.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        Appearance::setTextScale(options.textScale.factorFor(screen->geometry().height()));
 
     QSettings settings;
     const QString folder

@@ -22,6 +22,10 @@
 //   Right after a start or a resume it looks every few milliseconds until the
 //   sound is heard, so that the device's first buffer and the time taken to
 //   load the text are made up before the first slide;
+// - a track whose length the player is still measuring when it starts
+//   (a long MP3 without a usable header, not prepared ahead) plays at once
+//   with its slides; the text, the gauge and the end are timed as soon as
+//   the length is known, counting what has played by then;
 // - a start re-arms all four countdowns in full, also when a stop is restarted
 //   with the same track length;
 // - stop while paused, or with no track open, does nothing;
@@ -44,6 +48,7 @@ class StopController
 {
 public:
     StopController(PlaybackScreen &screen, MediaPlayer &player, Clock &clock);
+    ~StopController();
     StopController(const StopController &) = delete;
     StopController &operator=(const StopController &) = delete;
 
@@ -89,6 +94,11 @@ public:
 
 private:
     void resume();
+    // Arms the text, end and progress countdowns for the open track's
+    // length, less the `playedMs` the track has already played.
+    void armForLength(qint64 playedMs);
+    // The player has found the length of the track that plays.
+    void lengthKnown();
     // Asks for the decoding of what comes next while this stop plays: its
     // slide `slide`, then the next stop's picture, first slide and track.
     void prepareAhead(qint32 slide);
@@ -120,6 +130,9 @@ private:
     // The audio position at the last look, to tell a position that moves.
     qint64 m_audioSeenMs = 0;
     qint32 m_audioWatchLooksLeft = 0;
+    qint32 m_lineCount = 0;
+    // The track plays while the player still measures its length.
+    bool m_waitingForLength = false;
 
     Timer m_timerforpicture;
     Timer m_timerforlines;

@@ -26,13 +26,19 @@
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
+#include "ui/access/AccessibleNames.h"
+#include "ui/access/FocusRing.h"
+#include "ui/access/KeyboardAccess.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QInputDevice>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+
+#include <algorithm>
 
 TForm1 *Form1 = nullptr;
 
@@ -100,6 +106,20 @@ QSize screenSize()
     return screen ? screen->geometry().size() : QSize(0, 0);
 }
 
+bool touchScreenPresent()
+{
+    const QList<const QInputDevice *> devices = QInputDevice::devices();
+    return std::any_of(devices.begin(), devices.end(), [](const QInputDevice *device) {
+        return device->type() == QInputDevice::DeviceType::TouchScreen;
+    });
+}
+
+// The back control on the map: large enough for a finger (about 15 mm on a
+// 96 dpi screen) and away from the map's edge.
+constexpr QRect kMapBackGeometry(16, 16, 176, 64);
+// Room kept around a focused hotspot when the map pans to it.
+constexpr qint32 kMapFocusMarginPx = 40;
+
 } // namespace
 
 TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
@@ -119,7 +139,10 @@ TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
     // something, which no event can do before the controls exist.
     m_controller = std::make_unique<StopController>(*m_screen, *m_mediaplayer, *m_clock);
 
+    // Before the controls exist, so that each is named as it is made.
+    AccessibleNames::install();
     createControls();
+    createAccessControls();
     connectHandlers();
     ErrorReport::guard([this] { FormCreate(this); });
 }
@@ -215,7 +238,7 @@ void TForm1::createControls()
     spisokeksk->setObjectName(QStringLiteral("spisokeksk"));
     spisokeksk->setGeometry(330, 40, 140, 108);
     spisokeksk->setFont(Appearance::font(-16));
-    spisokeksk->setItemHeight(20);
+    spisokeksk->setItemHeight(Appearance::scaled(20));
     spisokeksk->setAutoCompleteDelay(500);
     Skin::setSection(spisokeksk, QStringLiteral("PANEL"));
     prosmotr
@@ -274,8 +297,10 @@ void TForm1::connectHandlers()
     // framework's own dispatch would: an error ends the handler, is shown, and
     // the program goes on. Handlers that call each other pass errors through.
     const auto click = [this](auto *control, void (TForm1::*handler)(QObject *)) {
-        connect(control, &QAbstractButton::clicked, this,
-                [this, control, handler] { ErrorReport::guard([&] { (this->*handler)(control); }); });
+        connect(control, &QAbstractButton::clicked, this, [this, control, handler] {
+            ErrorReport::guard([&] { (this->*handler)(control); });
+            showPausedState();
+        });
     };
     click(sButton1, &TForm1::sButton1Click);
     click(audioexp, &TForm1::audioexpClick);
@@ -291,23 +316,40 @@ void TForm1::connectHandlers()
     click(back, &TForm1::backClick);
     click(zoom, &TForm1::zoomClick);
     click(dezoom, &TForm1::dezoomClick);
+    click(mapBack, &TForm1::mapBackClick);
 
     connect(spisokeksk, &ListBox::userClicked, this,
             [this] { ErrorReport::guard([this] { spisokekskClick(spisokeksk); }); });
-    connect(spisokeksk, &ListBox::userDoubleClicked, this,
-            [this] { ErrorReport::guard([this] { spisokekskDblClick(spisokeksk); }); });
+    connect(spisokeksk, &ListBox::userDoubleClicked, this, [this] {
+        ErrorReport::guard([this] { spisokekskDblClick(spisokeksk); });
+        showPausedState();
+    });
 
+    // While a drag follows the pointer the map moves under it; the handlers
+    // still get positions on the map as it stood at the press, so that the
+    // release moves and clamps it as a drag without following would.
+    const auto onMapAtPress = [this](int x, int y) {
+        return m_mapBackShown ? QPoint(x, y) + karta->pos() - m_panOrigin : QPoint(x, y);
+    };
     connect(karta, &ImageView::mouseDown, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+                m_panOrigin = karta->pos();
                 ErrorReport::guard([&] { kartaMouseDown(karta, button, shift, x, y); });
+                showPausedState();
             });
     connect(karta, &ImageView::mouseMove, this,
-            [this](Qt::MouseButtons, Qt::KeyboardModifiers shift, int x, int y) {
-                ErrorReport::guard([&] { kartaMouseMove(karta, shift, x, y); });
+            [this, onMapAtPress](Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y) {
+                const QPoint at = onMapAtPress(x, y);
+                ErrorReport::guard([&] { kartaMouseMove(karta, shift, at.x(), at.y()); });
+                if (m_mapBackShown && buttons != Qt::NoButton && m_mapDrag.draggingMap())
+                    karta->move(m_panOrigin + at - QPoint(m_mapDrag.mouseDownX(), m_mapDrag.mouseDownY()));
             });
     connect(karta, &ImageView::mouseUp, this,
-            [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
-                ErrorReport::guard([&] { kartaMouseUp(karta, button, shift, x, y); });
+            [this, onMapAtPress](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+                const QPoint at = onMapAtPress(x, y);
+                if (m_mapBackShown)
+                    karta->move(m_panOrigin);
+                ErrorReport::guard([&] { kartaMouseUp(karta, button, shift, at.x(), at.y()); });
             });
 
     // The timers tick into the controller, which wires them itself; they
@@ -511,6 +553,9 @@ void TForm1::sButton1Click(QObject *)
         Form3->hide();
     if (Form4)
         Form4->hide();
+    mapBack->setVisible(m_mapBackShown);
+    mapBack->raise();
+    mapFocusRing->setVisible(m_mapFocus >= 0 && m_keyboard->keyboardInUse());
 }
 
 void TForm1::kartaMouseDown(QObject *, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y)
@@ -671,6 +716,7 @@ void TForm1::ShowPanels()
     sPanel2->show();
     sPanel3->show();
     karta->hide();
+    mapBack->hide();
 }
 
 void TForm1::showEnlargedViewAgain()
@@ -708,4 +754,153 @@ void TForm1::closeEvent(QCloseEvent *event)
     // Closing the main window ends the program, whatever other window is open.
     event->accept();
     QCoreApplication::quit();
+}
+
+void TForm1::createAccessControls()
+{
+    // Above the map and the panels; seen only while the map is up.
+    mapBack = new QPushButton(QString::fromUtf16(u"\u2190 Назад"), this);
+    mapBack->setObjectName(QStringLiteral("mapBack"));
+    mapBack->setGeometry(kMapBackGeometry);
+    mapBack->setAutoDefault(false);
+    // The map's keys (Esc, Tab, Enter) go to the window, not to this button.
+    mapBack->setFocusPolicy(Qt::NoFocus);
+    mapBack->setFont(Appearance::font(-20));
+    Skin::setSection(mapBack, QStringLiteral("BUTTON"));
+    mapBack->hide();
+
+    mapFocusRing = new FocusRing(karta);
+    mapFocusRing->setObjectName(QStringLiteral("mapFocusRing"));
+    mapFocusRing->hide();
+
+    AccessibleNames::nameAll(this);
+    m_keyboard = new KeyboardAccess(*this);
+    setMapBackControlShown(touchScreenPresent());
+}
+
+void TForm1::mapBackClick(QObject *)
+{
+    ShowPanels();
+    showEnlargedViewAgain();
+}
+
+void TForm1::setMapBackControlShown(bool shown)
+{
+    m_mapBackShown = shown;
+    mapBack->setVisible(shown && isMapShown());
+    if (mapBack->isVisible())
+        mapBack->raise();
+}
+
+bool TForm1::isMapShown() const
+{
+    return !karta->isHidden();
+}
+
+bool TForm1::playing() const
+{
+    return mediaplayer->mode() == MediaPlayer::Mode::Playing;
+}
+
+bool TForm1::pausedShown() const
+{
+    return m_controller->paused() && !playing();
+}
+
+void TForm1::showPausedState()
+{
+    const bool paused = pausedShown();
+    stopMC->setStaysDown(paused);
+    progress->setPaused(paused);
+    progress->setAccessibleDescription(paused ? QString::fromUtf16(u"Пауза") : QString());
+}
+
+bool TForm1::runKeyCommand(KeyCommand command)
+{
+    bool handled = true;
+    ErrorReport::guard([&] {
+        switch (command) {
+        case KeyCommand::None:
+            handled = false;
+            break;
+        case KeyCommand::Activate:
+            if (isMapShown()) {
+                startFocusedHotspot();
+            } else if (QWidget *focus = focusWidget(); focus == spisokeksk) {
+                spisokekskDblClick(spisokeksk);
+            } else if (auto *button = qobject_cast<QPushButton *>(focus);
+                       button && button->isVisible() && button->isEnabled()) {
+                button->click();
+            } else {
+                handled = false;
+            }
+            break;
+        case KeyCommand::PlayPause:
+            if (playing())
+                stopMCClick(stopMC);
+            else
+                playClick(play);
+            break;
+        case KeyCommand::Play:
+            if (!playing())
+                playClick(play);
+            break;
+        case KeyCommand::Pause:
+            if (playing())
+                stopMCClick(stopMC);
+            break;
+        case KeyCommand::Next:
+            nexttracClick(nexttrac);
+            break;
+        case KeyCommand::Previous:
+            prevtracClick(prevtrac);
+            break;
+        case KeyCommand::OpenMap:
+            if (!isMapShown())
+                sButton1Click(sButton1);
+            break;
+        case KeyCommand::Instructions:
+            audioexpClick(audioexp);
+            break;
+        case KeyCommand::MapNext:
+            moveMapFocus(+1);
+            break;
+        case KeyCommand::MapPrevious:
+            moveMapFocus(-1);
+            break;
+        }
+    });
+    showPausedState();
+    return handled;
+}
+
+void TForm1::moveMapFocus(int step)
+{
+    const qint32 count = UsableStopCount();
+    qint32 next = -1;
+    // The first move stands on the stop chosen in the list, when it has a hotspot.
+    if (m_mapFocus < 0 && HasHotspot(stops, count, spisokeksk->itemIndex()))
+        next = spisokeksk->itemIndex();
+    else
+        next = NextHotspot(stops, count, m_mapFocus, step);
+    if (next < 0)
+        return;
+    m_mapFocus = next;
+    const ekskursija &record = stops[size_t(next)];
+    const QPoint centre(record.x, record.y);
+    karta->move(PanToShow(karta->geometry(), centre, screenSize(), kMapFocusMarginPx));
+    mapFocusRing->centreOn(centre);
+    mapFocusRing->setAccessibleName(spisokeksk->item(next) ? spisokeksk->item(next)->text() : record.name);
+    mapFocusRing->show();
+    mapFocusRing->raise();
+}
+
+void TForm1::startFocusedHotspot()
+{
+    // As a press on the hotspot: the stop starts and the panels come back,
+    // without the enlarged view.
+    if (!HasHotspot(stops, UsableStopCount(), m_mapFocus))
+        return;
+    m_controller->StartStop(m_mapFocus);
+    ShowPanels();
 }
