@@ -71,6 +71,14 @@ StopController::StopController(PlaybackScreen &screen, MediaPlayer &player, Cloc
     m_timerForAudioStart.OnTimer = [this] {
         watchAudioStart();
     };
+    m_player.OnLengthKnown = [this] {
+        lengthKnown();
+    };
+}
+
+StopController::~StopController()
+{
+    m_player.OnLengthKnown = nullptr;
 }
 
 void StopController::StartStop(qint32 index)
@@ -81,6 +89,7 @@ void StopController::StartStop(qint32 index)
 
     m_slideIndex = 0;
     m_currentStop = index;
+    m_waitingForLength = false;
     m_screen.selectRow(index);
     m_screen.setTextCaption(stop.name);
     m_screen.setPictureCaption(stop.name);
@@ -93,21 +102,19 @@ void StopController::StartStop(qint32 index)
     m_player.Open();
     m_player.Play();
     m_audioSeenMs = m_player.positionMs();
-    const quint32 lengthMs = quint32(std::max<qint32>(0, m_player.Length()));
 
-    const qint32 lineCount = m_screen.loadText(files.text);
-    // A text without display lines has nothing to scroll.
-    if (lineCount > 0)
-        Rearm(m_timerforlines, lengthMs / quint32(lineCount));
-    else
-        m_timerforlines.setEnabled(false);
-
-    Rearm(m_timerForEnd, lengthMs);
-    m_countdownsForTrack = true;
-    startAudioWatch();
-
+    m_lineCount = m_screen.loadText(files.text);
     m_screen.setProgress(0);
-    Rearm(m_timerforprogress, lengthMs / 100);
+    m_waitingForLength = !m_player.lengthKnown();
+    if (m_waitingForLength) {
+        // The track plays while its length is measured; the text, the gauge
+        // and the end are timed once it is known, from where the audio is then.
+        m_timerforlines.setEnabled(false);
+        m_timerForEnd.setEnabled(false);
+        m_timerforprogress.setEnabled(false);
+    } else {
+        armForLength(0);
+    }
 
     bool firstSlideDue = false;
     if (stop.slideFiles.isEmpty()) {
@@ -134,6 +141,44 @@ void StopController::StartStop(qint32 index)
 
     if (firstSlideDue)
         timerforpictureTimer();
+}
+
+void StopController::armForLength(qint64 playedMs)
+{
+    const quint32 lengthMs = quint32(std::max<qint32>(0, m_player.Length()));
+    // A text without display lines has nothing to scroll.
+    if (m_lineCount > 0)
+        Rearm(m_timerforlines, lengthMs / quint32(m_lineCount));
+    else
+        m_timerforlines.setEnabled(false);
+
+    Rearm(m_timerForEnd, lengthMs);
+    m_countdownsForTrack = true;
+    Rearm(m_timerforprogress, lengthMs / 100);
+    if (playedMs <= 0) {
+        startAudioWatch();
+        return;
+    }
+    for (Timer *timer : { &m_timerforlines, &m_timerForEnd, &m_timerforprogress })
+        timer->advance(playedMs);
+    // The gauge shows the part already played.
+    m_screen.setProgress(lengthMs >= 100 ? qint32(std::min<qint64>(100, playedMs / (lengthMs / 100))) : 0);
+}
+
+void StopController::lengthKnown()
+{
+    if (!m_waitingForLength)
+        return;
+    m_waitingForLength = false;
+    const MediaPlayer::Mode mode = m_player.mode();
+    armForLength(std::max<qint64>(1, m_player.positionMs()));
+    m_audioSeenMs = m_player.positionMs();
+    // Paused meanwhile: the new countdowns wait with the others.
+    if (mode != MediaPlayer::Mode::Playing && m_paused) {
+        m_timerforlines.suspend();
+        m_timerforprogress.suspend();
+        m_timerForEnd.suspend();
+    }
 }
 
 void StopController::prosmotrClick()
@@ -266,6 +311,24 @@ void StopController::stopClick()
     m_screen.setStopEnabled(false);
 }
 
+void StopController::resetToStart()
+{
+    for (Timer *timer :
+         { &m_timerForEnd, &m_timerforprogress, &m_timerforpicture, &m_timerforlines, &m_timerForAudioStart })
+        timer->setEnabled(false);
+    if (m_player.mode() == MediaPlayer::Mode::Playing)
+        m_player.Pause();
+    m_currentStop = -10;
+    m_paused = false;
+    m_slideIndex = 0;
+    m_lastSlideTimeMs = 0;
+    m_nextSlideMinutes.clear();
+    m_nextSlideSeconds.clear();
+    m_countdownsForTrack = false;
+    m_audioSeenMs = 0;
+    m_audioWatchLooksLeft = 0;
+}
+
 void StopController::stopMCClick()
 {
     stopClick();
@@ -342,6 +405,8 @@ void StopController::timerForEndTimer()
         m_timerforpicture.setEnabled(false);
         m_timerforlines.setEnabled(false);
         m_timerForAudioStart.setEnabled(false);
+        if (onTourEnded)
+            onTourEnded();
         return;
     }
     // The stop after the one that ended, whatever row is selected now.

@@ -22,6 +22,10 @@
 //   Right after a start or a resume it looks every few milliseconds until the
 //   sound is heard, so that the device's first buffer and the time taken to
 //   load the text are made up before the first slide;
+// - a track whose length the player is still measuring when it starts
+//   (a long MP3 without a usable header, not prepared ahead) plays at once
+//   with its slides; the text, the gauge and the end are timed as soon as
+//   the length is known, counting what has played by then;
 // - a start re-arms all four countdowns in full, also when a stop is restarted
 //   with the same track length;
 // - stop while paused, or with no track open, does nothing;
@@ -38,12 +42,15 @@
 
 #include <QString>
 
+#include <functional>
+
 struct ekskursija;
 
 class StopController
 {
 public:
     StopController(PlaybackScreen &screen, MediaPlayer &player, Clock &clock);
+    ~StopController();
     StopController(const StopController &) = delete;
     StopController &operator=(const StopController &) = delete;
 
@@ -65,6 +72,15 @@ public:
     void forvardClick();
     void backClick();
 
+    // Back to the state after start-up, for the next visitor: the audio
+    // silenced, every countdown stopped, no current stop, not paused. The
+    // screen is the caller's to put back. A track left open stays silent until
+    // the next start opens another one.
+    void resetToStart();
+    // Whether a stop's track is running: its end-of-track countdown counts.
+    bool playing() const { return m_timerForEnd.Enabled(); }
+    // Runs when the last stop has played to its end and everything stopped.
+    std::function<void()> onTourEnded;
     // Asks for the decoding of a stop's picture and first slide and the
     // length of its track, for a stop that may start soon; never raises.
     void prepareStop(qint32 index);
@@ -89,6 +105,11 @@ public:
 
 private:
     void resume();
+    // Arms the text, end and progress countdowns for the open track's
+    // length, less the `playedMs` the track has already played.
+    void armForLength(qint64 playedMs);
+    // The player has found the length of the track that plays.
+    void lengthKnown();
     // Asks for the decoding of what comes next while this stop plays: its
     // slide `slide`, then the next stop's picture, first slide and track.
     void prepareAhead(qint32 slide);
@@ -120,6 +141,9 @@ private:
     // The audio position at the last look, to tell a position that moves.
     qint64 m_audioSeenMs = 0;
     qint32 m_audioWatchLooksLeft = 0;
+    qint32 m_lineCount = 0;
+    // The track plays while the player still measures its length.
+    bool m_waitingForLength = false;
 
     Timer m_timerforpicture;
     Timer m_timerforlines;

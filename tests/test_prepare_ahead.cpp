@@ -8,7 +8,9 @@
 #include "PreparerRunners.h"
 
 #include "platform/PictureLoader.h"
+#include "platform/Timer.h"
 #include "ui/EffectLabel.h"
+#include "ui/Gauge.h"
 #include "ui/ImageView.h"
 #include "ui/PicturePreparer.h"
 #include "ui/SpeedButton.h"
@@ -218,4 +220,34 @@ TEST(PicturePreparerPool, DecodesOnWorkersAndKeepsWithinItsBudget)
     EXPECT_NE(preparer.ready(QStringLiteral("p11.jpg")), nullptr);
     EXPECT_NE(preparer.ready(QStringLiteral("p10.jpg")), nullptr);
     EXPECT_EQ(preparer.ready(QStringLiteral("p0.jpg")), nullptr);
+}
+
+TEST_F(PrepareAhead, ATrackMeasuredWhileItPlaysIsTimedFromWhereItStands)
+{
+    TForm1 &f = startReady();
+    // Stop 1's track has no header that gives its length and was not
+    // prepared: the player scans it while it plays.
+    m_player->setMeasuredLater(audioName(0), 20000);
+    doubleClickRow(0);
+    EXPECT_EQ(m_player->mode(), MediaPlayer::Mode::Playing);
+    EXPECT_FALSE(f.timerForEnd->Enabled());
+    EXPECT_FALSE(f.timerforprogress->Enabled());
+    EXPECT_TRUE(f.timerforpicture->Enabled());
+
+    m_clock.advance(3000);
+    m_player->finishMeasuring();
+    // Armed for the whole track, less the three seconds already played.
+    EXPECT_TRUE(f.timerForEnd->Enabled());
+    EXPECT_EQ(f.timerForEnd->remainingMs(), 17000);
+    EXPECT_EQ(f.progress->progress(), 15);
+    // The slides kept their own time all along.
+    m_clock.advance(1999);
+    EXPECT_EQ(f.soprpicture->caption(), QStringLiteral("Ратуша"));
+    m_clock.advance(1);
+    EXPECT_EQ(f.soprpicture->caption(), QStringLiteral("Площадь"));
+    m_clock.advance(14999);
+    EXPECT_EQ(f.controller().currentStop(), 0);
+    m_clock.advance(1);
+    EXPECT_EQ(f.controller().currentStop(), 1);
+    EXPECT_TRUE(m_report.messages().isEmpty()) << errors();
 }
