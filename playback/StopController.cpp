@@ -95,7 +95,10 @@ void StopController::StartStop(qint32 index)
     const quint32 lengthMs = quint32(std::max<qint32>(0, m_player.Length()));
 
     const qint32 lineCount = m_screen.loadText(files.text);
-    // A text without display lines has nothing to scroll.
+    m_textLinesPending = lineCount == PlaybackScreen::textLaidOutLater;
+    m_trackLengthMs = lengthMs;
+    // A text without display lines has nothing to scroll, nor has one whose
+    // count is still to come.
     if (lineCount > 0)
         Rearm(m_timerforlines, lengthMs / quint32(lineCount));
     else
@@ -133,6 +136,27 @@ void StopController::StartStop(qint32 index)
 
     if (firstSlideDue)
         timerforpictureTimer();
+}
+
+void StopController::textLaidOut(qint32 lineCount)
+{
+    if (!m_textLinesPending)
+        return;
+    m_textLinesPending = false;
+    if (lineCount <= 0)
+        return;
+    const quint32 intervalMs = m_trackLengthMs / quint32(lineCount);
+    // How long the presentation has run since the start: what the end
+    // countdown has counted.
+    qint64 elapsedMs = 0;
+    const qint64 leftMs = m_timerForEnd.remainingMs();
+    if (m_countdownsForTrack && leftMs >= 0)
+        elapsedMs = std::max<qint64>(0, qint64(m_timerForEnd.Interval()) - leftMs);
+    const bool paused = m_timerForEnd.suspended();
+    Rearm(m_timerforlines, intervalMs);
+    if (paused)
+        m_timerforlines.suspend();
+    m_timerforlines.advance(elapsedMs);
 }
 
 void StopController::prosmotrClick()
