@@ -17,12 +17,28 @@ void FakeMediaPlayer::setOpenFailure(const QString &fileName, const QString &mes
     m_failures.insert(fileName, message);
 }
 
+void FakeMediaPlayer::setMeasuredLater(const QString &fileName, qint32 lengthMs)
+{
+    setLength(fileName, lengthMs);
+    m_measuredLater.insert(fileName, lengthMs);
+}
+
+void FakeMediaPlayer::finishMeasuring()
+{
+    if (m_lengthKnown)
+        return;
+    m_lengthKnown = true;
+    if (OnLengthKnown)
+        OnLengthKnown();
+}
+
 void FakeMediaPlayer::Open()
 {
     m_calls.append(QStringLiteral("Open ") + FileName);
     m_openFile.clear();
     m_mode = Mode::NotOpen;
     m_lengthMs = 0;
+    m_lengthKnown = true;
     m_baseMs = 0;
     const auto failure = m_failures.constFind(FileName);
     if (failure != m_failures.cend())
@@ -32,6 +48,7 @@ void FakeMediaPlayer::Open()
         throw Error::cannotOpenFile(FileName);
     m_openFile = FileName;
     m_lengthMs = length.value();
+    m_lengthKnown = !m_measuredLater.contains(FileName);
     m_mode = Mode::Stopped;
 }
 
@@ -93,7 +110,7 @@ qint64 FakeMediaPlayer::positionMs() const
 
 bool FakeMediaPlayer::atEnd() const
 {
-    return m_mode == Mode::Playing && playedMs() >= m_lengthMs;
+    return m_mode == Mode::Playing && m_lengthKnown && playedMs() >= m_lengthMs;
 }
 
 qint64 FakeMediaPlayer::playedMs() const

@@ -19,6 +19,11 @@ public:
     // Open of `fileName` succeeds with this length. A name with neither a
     // length nor a failure opens as a missing file: "Cannot open file <name>".
     void setLength(const QString &fileName, qint32 lengthMs);
+    // Open of `fileName` succeeds and plays, but its length of `lengthMs` is
+    // known only when the test calls finishMeasuring().
+    void setMeasuredLater(const QString &fileName, qint32 lengthMs);
+    // The length of the open track is found now: OnLengthKnown runs.
+    void finishMeasuring();
     // Open of `fileName` raises Error(message).
     void setOpenFailure(const QString &fileName, const QString &message);
 
@@ -29,10 +34,15 @@ public:
     // The file opened last, or empty when none is open.
     const QString &openFile() const { return m_openFile; }
 
+    // The files whose length was asked for ahead, in order; not in calls().
+    const QStringList &prepared() const { return m_prepared; }
+
     void Open() override;
     void Play() override;
     void Pause() override;
-    qint32 Length() const override { return m_lengthMs; }
+    qint32 Length() const override { return m_lengthKnown ? m_lengthMs : 0; }
+    bool lengthKnown() const override { return m_lengthKnown; }
+    void prepare(const QString &fileName) override { m_prepared.append(fileName); }
     Mode mode() const override;
     qint64 positionMs() const override;
 
@@ -43,7 +53,10 @@ private:
     std::function<qint64()> m_nowMs;
     QHash<QString, qint32> m_lengths;
     QHash<QString, QString> m_failures;
+    QHash<QString, qint32> m_measuredLater;
+    bool m_lengthKnown = true;
     QStringList m_calls;
+    QStringList m_prepared;
     QString m_openFile;
     qint32 m_lengthMs = 0;
     Mode m_mode = Mode::NotOpen;

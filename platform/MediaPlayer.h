@@ -12,10 +12,13 @@
 // - Pause pauses a playing track, resumes a paused one, does nothing in any
 //   other mode (stopped at the start or at the end); raises
 //   Error(notOpenMessage()) when no track is open.
-// - Length is the open track's exact length in milliseconds (0 when none).
+// - Length is the open track's exact length in milliseconds (0 when none, and
+//   while lengthKnown() is false).
 #pragma once
 
 #include <QString>
+
+#include <functional>
 
 class MediaPlayer
 {
@@ -30,6 +33,14 @@ public:
     virtual void Play() = 0;
     virtual void Pause() = 0;
     virtual qint32 Length() const = 0;
+    // Starts finding the length of a file that Open will soon be asked to
+    // open, off the GUI thread; never raises (an error waits for Open).
+    virtual void prepare(const QString &) { }
+    // False while the open track's length is still being found, after Open
+    // and while it plays (Length() is 0 then); OnLengthKnown runs on the GUI
+    // thread once it is known.
+    virtual bool lengthKnown() const { return true; }
+    std::function<void()> OnLengthKnown;
 
     // Stopped covers both a track just opened and one that has played to its end.
     virtual Mode mode() const = 0;

@@ -573,6 +573,14 @@ Picture load(const QString &builtName, const std::function<QSize(QSize natural)>
     throw Error(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
 }
 
+void checkBeforeDecode(const QString &builtName)
+{
+    const QString extension = extensionOf(builtName);
+    if (decoderFor(extension) == Decoder::None)
+        throw Error(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
+    ContentFolder::resolve(builtName);
+}
+
 Picture loadMap(const QString &builtName)
 {
     const QString extension = extensionOf(builtName);

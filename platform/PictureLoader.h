@@ -86,4 +86,8 @@ Error mapTooLarge(const QString &builtName, qint64 width, qint64 height);
 // at least that size on both sides. An empty or larger size decodes in full.
 Picture load(const QString &builtName, const std::function<QSize(QSize natural)> &atLeastFor);
 
+// Raises what load raises before it reads any picture data, in the same
+// order: the unknown extension, then the missing file. It decodes nothing.
+void checkBeforeDecode(const QString &builtName);
+
 } // namespace PictureLoader

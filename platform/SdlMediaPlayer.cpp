@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/Mp3Length.h"
+#include "platform/TrackLengths.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -115,7 +116,8 @@ bool openMixer(const QByteArray &driver, QString *failure)
 
 } // namespace
 
-SdlMediaPlayer::SdlMediaPlayer(QByteArray audioDriver) : m_audioDriver(std::move(audioDriver))
+SdlMediaPlayer::SdlMediaPlayer(QByteArray audioDriver)
+    : m_audioDriver(std::move(audioDriver)), m_lengths(std::make_unique<TrackLengths>())
 { }
 
 SdlMediaPlayer::~SdlMediaPlayer()
@@ -165,6 +167,8 @@ void SdlMediaPlayer::close()
         m_music = nullptr;
     }
     m_lengthMs = 0;
+    m_lengthKnown = true;
+    m_lengths->cancelWait();
     m_state = State::NotOpen;
     m_onClock = false;
     m_clockBaseMs = 0;
@@ -192,14 +196,23 @@ void SdlMediaPlayer::Open()
         throw Error(cannotPlayMessage(name, QStringLiteral("it holds no MPEG audio")));
 
     qint32 lengthMs = 0;
-    if (type == MUS_MP3)
-        lengthMs = Mp3Length::measure(path, name).milliseconds();
+    bool measureLater = false;
+    if (type == MUS_MP3) {
+        // Measured ahead, or given by the header; otherwise the scan runs
+        // while the track plays.
+        if (const std::optional<Mp3Length> length = m_lengths->known(path))
+            lengthMs = length->milliseconds();
+        else
+            measureLater = true;
+    }
 
     if (!m_mixerOpen) {
         if (type != MUS_MP3)
             throw Error(cannotPlayMessage(name, QStringLiteral("no audio decoder could be started")));
         m_lengthMs = lengthMs;
         m_state = State::AtStart;
+        if (measureLater)
+            measureWhilePlaying(path, name);
         return;
     }
 
@@ -224,6 +237,43 @@ void SdlMediaPlayer::Open()
     m_music = music;
     m_lengthMs = lengthMs;
     m_state = State::AtStart;
+    if (measureLater)
+        measureWhilePlaying(path, name);
+}
+
+void SdlMediaPlayer::prepare(const QString &builtName)
+{
+    try {
+        if (musicTypeFor(builtName) == MUS_MP3)
+            m_lengths->prepare(ContentFolder::resolve(builtName), builtName);
+    } catch (const Error &) {
+        // Open reports it.
+    }
+}
+
+void SdlMediaPlayer::measureWhilePlaying(const QString &path, const QString &builtName)
+{
+    m_lengthKnown = false;
+    m_lengths->whenMeasured(path, builtName, [this](const Mp3Length *length, const Error *error) {
+        m_lengthMs = length ? length->milliseconds() : 0;
+        m_lengthKnown = true;
+        // The track already plays; a file the scan finds no audio in is
+        // reported now, and its presentation is not timed.
+        if (error)
+            ErrorReport::current().show(error->message());
+        else if (OnLengthKnown)
+            OnLengthKnown();
+    });
+}
+
+bool SdlMediaPlayer::measuringLength() const
+{
+    return m_lengths->busy();
+}
+
+qint64 SdlMediaPlayer::lengthBoundMs() const
+{
+    return m_lengthKnown ? qint64(m_lengthMs) : std::numeric_limits<qint64>::max();
 }
 
 void SdlMediaPlayer::Play()
@@ -287,7 +337,7 @@ void SdlMediaPlayer::startFromBeginning()
 bool SdlMediaPlayer::reachedEnd() const
 {
     if (m_onClock)
-        return clockMs() >= m_lengthMs;
+        return clockMs() >= lengthBoundMs();
     return !Mix_PlayingMusic();
 }
 
@@ -324,7 +374,7 @@ qint64 SdlMediaPlayer::positionMs() const
         return m_lengthMs;
     case State::Playing:
     case State::Paused:
-        return qMin<qint64>(m_onClock ? clockMs() : heardMs(), m_lengthMs);
+        return qMin<qint64>(m_onClock ? clockMs() : heardMs(), lengthBoundMs());
     }
     return 0;
 }

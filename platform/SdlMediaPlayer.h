@@ -1,7 +1,9 @@
 // The media player on SDL2_mixer. The decoder is chosen by the file name's
 // extension (".mp3", ".wav", ".ogg", ".flac", ".opus"), never guessed from the
 // content, and an MP3's length comes from its Xing/Info header and LAME tag
-// when they give it exactly, else from a scan of all its frames (Mp3Length).
+// when they give it exactly, else from a scan of all its frames (Mp3Length),
+// made ahead on a worker when prepare() names the track before its Open, or
+// on that worker while the track already plays (see lengthKnown()).
 //
 // The audio device is opened at the first Open. When it cannot be opened the
 // player says so once, in the error report, and goes on in silence: Open still
@@ -17,9 +19,11 @@
 #include <QElapsedTimer>
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 
 struct _Mix_Music;
+class TrackLengths;
 
 class SdlMediaPlayer : public MediaPlayer
 {
@@ -35,7 +39,15 @@ public:
     void Open() override;
     void Play() override;
     void Pause() override;
-    qint32 Length() const override { return m_lengthMs; }
+    qint32 Length() const override { return m_lengthKnown ? m_lengthMs : 0; }
+    // Measures an MP3 file's length on a worker, for an Open soon after.
+    void prepare(const QString &builtName) override;
+    // An MP3 file whose length was neither prepared nor given by its header
+    // opens and plays at once; its frames are scanned on a worker meanwhile.
+    bool lengthKnown() const override { return m_lengthKnown; }
+
+    // Whether a length is being measured on the worker; for tests.
+    bool measuringLength() const;
 
     Mode mode() const override;
     // On a device: the sound handed to the device so far, counted in samples,
@@ -51,6 +63,9 @@ private:
     enum class State { NotOpen, AtStart, Playing, Paused, AtEnd };
 
     void openOutput();
+    void measureWhilePlaying(const QString &path, const QString &builtName);
+    // The position never passes the length, once it is known.
+    qint64 lengthBoundMs() const;
     void close();
     bool reachedEnd() const;
     State currentState() const;
@@ -65,6 +80,8 @@ private:
     bool m_mixerOpen = false;
     _Mix_Music *m_music = nullptr;
     qint32 m_lengthMs = 0;
+    bool m_lengthKnown = true;
+    std::unique_ptr<TrackLengths> m_lengths;
     State m_state = State::NotOpen;
     // The track's position runs on the clock: in silence, or when the device
     // refused to start it.

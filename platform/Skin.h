@@ -10,9 +10,14 @@
 // - A missing folder, skin or sheet is no error: the application keeps the
 //   plain look, and active() reports false.
 // - Deactivation, or destroying the active manager, restores the plain look.
+// - The skin folder is looked for beside the program first (a build tree, or a
+//   copy that keeps its skins with it), then in the installed data folder
+//   reached from the program's place (<prefix>/bin -> <prefix>/share/sonavia/
+//   Skins), then in the data folder the build was configured to install to.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -39,6 +44,17 @@ public:
     // The style sheet text of the skin, "$SKIN" replaced; empty when the skin
     // has no readable sheet.
     QString readSheet() const;
+
+    // The folders that may hold the skins, each ending in a separator, in the
+    // order they are tried. `fromProgram` is relative to `programFolder`;
+    // `installed` is absolute; an empty one is left out.
+    static QStringList skinDirectoryCandidates(const QString &programFolder, const QString &fromProgram,
+                                               const QString &installed);
+    // The first of `candidates` that holds the sheet of skin `name`; the first
+    // candidate when none does, so a missing skin stays no error.
+    static QString findSkinDirectory(const QStringList &candidates, const QString &name);
+    // The skin folder for the running program, with the installation's places.
+    static QString skinDirectoryFor(const QString &programFolder, const QString &name);
 
     // Gives `control` its skin section and redraws it with the section's style.
     static void setSection(QWidget *control, const QString &section);

@@ -23,6 +23,9 @@ public:
     // Shows a picture file (built name) in the picture panel and keeps the
     // enlarged view ready; raises the picture loader's errors.
     virtual void ShowPicture(const QString &builtName) = 0;
+    // Starts decoding a picture file that ShowPicture will soon be asked
+    // for, off the GUI thread; never raises (an error waits for ShowPicture).
+    virtual void preparePicture(const QString &) { }
 
     // Loads a stop's text file (built name) into the text view, replacing its
     // content, and returns its display-line count (word-wrapped at the view's

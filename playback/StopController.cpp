@@ -71,6 +71,14 @@ StopController::StopController(PlaybackScreen &screen, MediaPlayer &player, Cloc
     m_timerForAudioStart.OnTimer = [this] {
         watchAudioStart();
     };
+    m_player.OnLengthKnown = [this] {
+        lengthKnown();
+    };
+}
+
+StopController::~StopController()
+{
+    m_player.OnLengthKnown = nullptr;
 }
 
 void StopController::StartStop(qint32 index)
@@ -81,35 +89,34 @@ void StopController::StartStop(qint32 index)
 
     m_slideIndex = 0;
     m_currentStop = index;
+    m_waitingForLength = false;
     m_screen.selectRow(index);
     m_screen.setTextCaption(stop.name);
     m_screen.setPictureCaption(stop.name);
     const StopFiles files = StopFileNames(index);
     m_screen.ShowPicture(files.picture);
+    prepareAhead(0);
 
     m_countdownsForTrack = false;
     m_player.FileName = files.audio;
     m_player.Open();
     m_player.Play();
     m_audioSeenMs = m_player.positionMs();
-    const quint32 lengthMs = quint32(std::max<qint32>(0, m_player.Length()));
 
-    const qint32 lineCount = m_screen.loadText(files.text);
-    m_textLinesPending = lineCount == PlaybackScreen::textLaidOutLater;
-    m_trackLengthMs = lengthMs;
-    // A text without display lines has nothing to scroll, nor has one whose
-    // count is still to come.
-    if (lineCount > 0)
-        Rearm(m_timerforlines, lengthMs / quint32(lineCount));
-    else
-        m_timerforlines.setEnabled(false);
-
-    Rearm(m_timerForEnd, lengthMs);
-    m_countdownsForTrack = true;
-    startAudioWatch();
-
+    m_lineCount = m_screen.loadText(files.text);
+    // A long text's count comes later; until then it has nothing to scroll.
+    m_textLinesPending = m_lineCount == PlaybackScreen::textLaidOutLater;
     m_screen.setProgress(0);
-    Rearm(m_timerforprogress, lengthMs / 100);
+    m_waitingForLength = !m_player.lengthKnown();
+    if (m_waitingForLength) {
+        // The track plays while its length is measured; the text, the gauge
+        // and the end are timed once it is known, from where the audio is then.
+        m_timerforlines.setEnabled(false);
+        m_timerForEnd.setEnabled(false);
+        m_timerforprogress.setEnabled(false);
+    } else {
+        armForLength(0);
+    }
 
     bool firstSlideDue = false;
     if (stop.slideFiles.isEmpty()) {
@@ -143,9 +150,12 @@ void StopController::textLaidOut(qint32 lineCount)
     if (!m_textLinesPending)
         return;
     m_textLinesPending = false;
-    if (lineCount <= 0)
+    m_lineCount = lineCount;
+    // A track whose length is still measured arms the text with the rest.
+    if (lineCount <= 0 || m_waitingForLength)
         return;
-    const quint32 intervalMs = m_trackLengthMs / quint32(lineCount);
+    const quint32 lengthMs = quint32(std::max<qint32>(0, m_player.Length()));
+    const quint32 intervalMs = lengthMs / quint32(lineCount);
     // How long the presentation has run since the start: what the end
     // countdown has counted.
     qint64 elapsedMs = 0;
@@ -157,6 +167,44 @@ void StopController::textLaidOut(qint32 lineCount)
     if (paused)
         m_timerforlines.suspend();
     m_timerforlines.advance(elapsedMs);
+}
+
+void StopController::armForLength(qint64 playedMs)
+{
+    const quint32 lengthMs = quint32(std::max<qint32>(0, m_player.Length()));
+    // A text without display lines has nothing to scroll.
+    if (m_lineCount > 0)
+        Rearm(m_timerforlines, lengthMs / quint32(m_lineCount));
+    else
+        m_timerforlines.setEnabled(false);
+
+    Rearm(m_timerForEnd, lengthMs);
+    m_countdownsForTrack = true;
+    Rearm(m_timerforprogress, lengthMs / 100);
+    if (playedMs <= 0) {
+        startAudioWatch();
+        return;
+    }
+    for (Timer *timer : { &m_timerforlines, &m_timerForEnd, &m_timerforprogress })
+        timer->advance(playedMs);
+    // The gauge shows the part already played.
+    m_screen.setProgress(lengthMs >= 100 ? qint32(std::min<qint64>(100, playedMs / (lengthMs / 100))) : 0);
+}
+
+void StopController::lengthKnown()
+{
+    if (!m_waitingForLength)
+        return;
+    m_waitingForLength = false;
+    const MediaPlayer::Mode mode = m_player.mode();
+    armForLength(std::max<qint64>(1, m_player.positionMs()));
+    m_audioSeenMs = m_player.positionMs();
+    // Paused meanwhile: the new countdowns wait with the others.
+    if (mode != MediaPlayer::Mode::Playing && m_paused) {
+        m_timerforlines.suspend();
+        m_timerforprogress.suspend();
+        m_timerForEnd.suspend();
+    }
 }
 
 void StopController::prosmotrClick()
@@ -261,6 +309,7 @@ void StopController::playClick()
 void StopController::spisokekskClick()
 {
     m_screen.setProsmotrEnabled(true);
+    prepareStop(m_screen.selectedRow());
 }
 
 void StopController::spisokekskDblClick()
@@ -335,6 +384,7 @@ void StopController::timerforpictureTimer()
         m_screen.ShowPicture(SlidePath(Entry(stop.slideFiles, m_slideIndex)));
         m_screen.setPictureCaption(Entry(stop.slideCaptions, m_slideIndex));
         ++m_slideIndex;
+        prepareAhead(m_slideIndex);
         // After the last slide the interval stays: one more tick switches the
         // timer off.
         if (m_slideIndex == slideCount)
@@ -377,6 +427,28 @@ void StopController::timerforprogressTimer()
 {
     followAudio();
     m_screen.setProgress(std::min(100, m_screen.progress() + 1));
+}
+
+void StopController::prepareAhead(qint32 slide)
+{
+    if (m_currentStop < 0 || m_currentStop >= UsableStopCount())
+        return;
+    const ekskursija &stop = stops[size_t(m_currentStop)];
+    if (slide >= 0 && slide < stop.slideFiles.size())
+        m_screen.preparePicture(SlidePath(stop.slideFiles[slide]));
+    prepareStop(m_currentStop + 1);
+}
+
+void StopController::prepareStop(qint32 index)
+{
+    if (index < 0 || index >= UsableStopCount() || !stops[size_t(index)].sectionRead)
+        return;
+    const ekskursija &stop = stops[size_t(index)];
+    const StopFiles files = StopFileNames(index);
+    m_screen.preparePicture(files.picture);
+    if (!stop.slideFiles.isEmpty())
+        m_screen.preparePicture(SlidePath(stop.slideFiles.front()));
+    m_player.prepare(files.audio);
 }
 
 qint32 StopController::readSlideTime(const ekskursija &stop, qint32 index)

@@ -22,6 +22,10 @@
 //   Right after a start or a resume it looks every few milliseconds until the
 //   sound is heard, so that the device's first buffer and the time taken to
 //   load the text are made up before the first slide;
+// - a track whose length the player is still measuring when it starts
+//   (a long MP3 without a usable header, not prepared ahead) plays at once
+//   with its slides; the text, the gauge and the end are timed as soon as
+//   the length is known, counting what has played by then;
 // - a start re-arms all four countdowns in full, also when a stop is restarted
 //   with the same track length;
 // - stop while paused, or with no track open, does nothing;
@@ -44,6 +48,7 @@ class StopController
 {
 public:
     StopController(PlaybackScreen &screen, MediaPlayer &player, Clock &clock);
+    ~StopController();
     StopController(const StopController &) = delete;
     StopController &operator=(const StopController &) = delete;
 
@@ -73,6 +78,10 @@ public:
     // later start loaded one laid out at once) changes nothing.
     void textLaidOut(qint32 lineCount);
 
+    // Asks for the decoding of a stop's picture and first slide and the
+    // length of its track, for a stop that may start soon; never raises.
+    void prepareStop(qint32 index);
+
     // Tick handlers, wired to the timers' OnTimer.
     void timerforpictureTimer();
     void timerforlinesTimer();
@@ -93,6 +102,15 @@ public:
 
 private:
     void resume();
+    // Arms the text, end and progress countdowns for the open track's
+    // length, less the `playedMs` the track has already played.
+    void armForLength(qint64 playedMs);
+    // The player has found the length of the track that plays.
+    void lengthKnown();
+    // Asks for the decoding of what comes next while this stop plays: its
+    // slide `slide`, then the next stop's picture, first slide and track.
+    void prepareAhead(qint32 slide);
+
     // How far the paused audio stands ahead of the paused presentation
     // (negative: behind); 0 when that cannot be told.
     qint64 audioLeadMs() const;
@@ -117,12 +135,14 @@ private:
     QString m_nextSlideSeconds;
     // The countdowns were armed for the open track, so its position may time them.
     bool m_countdownsForTrack = false;
-    // The current stop's text is still being laid out; the track's length.
+    // The current stop's text is still being laid out.
     bool m_textLinesPending = false;
-    quint32 m_trackLengthMs = 0;
     // The audio position at the last look, to tell a position that moves.
     qint64 m_audioSeenMs = 0;
     qint32 m_audioWatchLooksLeft = 0;
+    qint32 m_lineCount = 0;
+    // The track plays while the player still measures its length.
+    bool m_waitingForLength = false;
 
     Timer m_timerforpicture;
     Timer m_timerforlines;

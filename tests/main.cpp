@@ -1,5 +1,8 @@
 // Test entry point: one QApplication on the offscreen platform with a
 // 1024 x 768 screen, unless the environment asks for another platform.
+// The main window's picture decodes run on the test's thread (PreparerRunners.h).
+#include "PreparerRunners.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryFile>
@@ -21,6 +24,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
         qputenv("SDL_AUDIODRIVER", "dummy");
     QApplication app(argc, argv);
+    // Pictures are decoded the moment they are asked for, unless a test
+    // holds them or asks for the worker threads.
+    PicturePreparer::setRunnerForNew(&HeldRunner::defaultRunner());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -452,4 +452,12 @@ TEST_F(RichTextViewTest, ANewLoadAbandonsOneInProgress)
     QTest::qWait(100);
     EXPECT_EQ(laidOut, 0);
     EXPECT_EQ(m_view->toPlainText(), u("short\n"));
+
+    // A tool without an event loop finishes a load at once.
+    ASSERT_EQ(m_view->loadFromFile(QStringLiteral("TEXT\\01.txt")), -1);
+    m_view->finishLoading();
+    EXPECT_FALSE(m_view->isLoading());
+    EXPECT_EQ(m_view->toPlainText().size(), TextCodec::decode(longPlain(1 << 20)).remove(u'\r').size());
+    QTest::qWait(50);
+    EXPECT_EQ(laidOut, 0);
 }

@@ -8,9 +8,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -129,4 +133,103 @@ TEST_F(SkinTest, DestroyingTheActiveSkinRestoresThePlainLook)
         ASSERT_FALSE(qApp->styleSheet().isEmpty());
     }
     EXPECT_TRUE(qApp->styleSheet().isEmpty());
+}
+
+namespace {
+
+// A file tree for the skin lookup: each entry a folder below the root that
+// gets a BluePlastic sheet, or another skin's when `otherSkin` is set.
+struct SkinTree
+{
+    QTemporaryDir root;
+    QString path(const QString &relative) const { return QDir(root.path()).filePath(relative); }
+    void addSheet(const QString &skinsFolder, const QString &skinName = QStringLiteral("BluePlastic")) const
+    {
+        const QString folder = path(skinsFolder + QLatin1Char('/') + skinName);
+        QDir().mkpath(folder);
+        QFile sheet(QDir(folder).filePath(QStringLiteral("skin.qss")));
+        sheet.open(QIODevice::WriteOnly);
+        sheet.write("QWidget { color: navy; }");
+    }
+};
+
+} // namespace
+
+TEST(SkinLookup, CandidatesAreBesideTheProgramThenBelowItsPrefixThenTheConfiguredFolder)
+{
+    EXPECT_EQ(Skin::skinDirectoryCandidates(QStringLiteral("/opt/sonavia/bin"),
+                                            QStringLiteral("../share/sonavia/Skins"),
+                                            QStringLiteral("/usr/share/sonavia/Skins")),
+              (QStringList { QStringLiteral("/opt/sonavia/bin/Skins/"),
+                             QStringLiteral("/opt/sonavia/share/sonavia/Skins/"),
+                             QStringLiteral("/usr/share/sonavia/Skins/") }));
+    // Installed where it was configured to be, the two data folders are one.
+    EXPECT_EQ(
+        Skin::skinDirectoryCandidates(QStringLiteral("/usr/bin"), QStringLiteral("../share/sonavia/Skins"),
+                                      QStringLiteral("/usr/share/sonavia/Skins")),
+        (QStringList { QStringLiteral("/usr/bin/Skins/"), QStringLiteral("/usr/share/sonavia/Skins/") }));
+    // A build that installs nothing looks beside the program only.
+    EXPECT_EQ(Skin::skinDirectoryCandidates(QStringLiteral("/home/a/build"), QString(), QString()),
+              QStringList { QStringLiteral("/home/a/build/Skins/") });
+}
+
+TEST(SkinLookup, TheFirstFolderHoldingTheSkinWins)
+{
+    const struct
+    {
+        const char *name;
+        std::vector<const char *> sheetsIn; // folders below the tree that hold BluePlastic
+        std::vector<const char *> otherSkinIn; // folders that hold only another skin
+        const char *expected; // below the tree
+    } cases[] = {
+        { "build tree: beside the program, also installed",
+          { "prefix/bin/Skins", "prefix/share/sonavia/Skins", "usr/share/sonavia/Skins" },
+          {},
+          "prefix/bin/Skins/" },
+        { "installed below the program's prefix",
+          { "prefix/share/sonavia/Skins", "usr/share/sonavia/Skins" },
+          {},
+          "prefix/share/sonavia/Skins/" },
+        { "program moved away from its prefix",
+          { "usr/share/sonavia/Skins" },
+          {},
+          "usr/share/sonavia/Skins/" },
+        { "a Skins folder beside without this skin",
+          { "prefix/share/sonavia/Skins" },
+          { "prefix/bin/Skins" },
+          "prefix/share/sonavia/Skins/" },
+        { "nowhere: beside the program, for the plain look",
+          {},
+          { "prefix/share/sonavia/Skins" },
+          "prefix/bin/Skins/" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SkinTree tree;
+        ASSERT_TRUE(tree.root.isValid());
+        QDir().mkpath(tree.path(QStringLiteral("prefix/bin")));
+        for (const char *folder : c.sheetsIn)
+            tree.addSheet(QLatin1String(folder));
+        for (const char *folder : c.otherSkinIn)
+            tree.addSheet(QLatin1String(folder), QStringLiteral("GreenRubber"));
+        const QStringList candidates = Skin::skinDirectoryCandidates(
+            tree.path(QStringLiteral("prefix/bin")), QStringLiteral("../share/sonavia/Skins"),
+            tree.path(QStringLiteral("usr/share/sonavia/Skins")));
+        EXPECT_EQ(Skin::findSkinDirectory(candidates, QStringLiteral("BluePlastic")),
+                  tree.path(QLatin1String(c.expected)));
+    }
+}
+
+TEST_F(SkinTest, TheBuiltProgramFindsTheSkinBesideIt)
+{
+    // The build copies the skins beside the program; that copy comes first
+    // even when an installed one exists.
+    const QString folder
+        = Skin::skinDirectoryFor(QStringLiteral(SONAVIA_BINARY_DIR), QStringLiteral("BluePlastic"));
+    EXPECT_EQ(QDir(folder).absolutePath(), QDir(QStringLiteral(SONAVIA_BINARY_DIR "/Skins")).absolutePath());
+    Skin skin;
+    skin.setSkinDirectory(folder);
+    skin.setSkinName(QStringLiteral("BluePlastic"));
+    skin.setActive(true);
+    EXPECT_TRUE(skin.active());
 }

@@ -21,6 +21,10 @@ fi
 if [ "${1:-}" = "--test" ]; then
   # The sanitizer and fuzzer builds use clang and its runtime libraries.
   packages+=(clang libclang-rt-14-dev clang-format git desktop-file-utils appstream)
+  # The Debian package is built with CPack and dpkg-shlibdeps and checked with
+  # lintian; systemd-analyze verifies the kiosk unit, which runs cage and
+  # names its manual page.
+  packages+=(dpkg-dev file lintian systemd man-db cage qt6-wayland)
 fi
 
 missing=()

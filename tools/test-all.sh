@@ -11,8 +11,8 @@ bash "$top/tools/install-deps.sh" --test
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 
 echo "== Desktop entry and AppStream metadata"
-desktop-file-validate "$top/app/org.sonavia.Player.desktop"
-appstreamcli validate --no-net "$top/app/org.sonavia.Player.metainfo.xml"
+desktop-file-validate "$top/dist/org.sonavia.Player.desktop"
+appstreamcli validate --no-net "$top/dist/org.sonavia.Player.metainfo.xml"
 
 echo "== Formatting (.clang-format)"
 (cd "$top" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror)

@@ -38,6 +38,11 @@ void Form1Screen::ShowPicture(const QString &builtName)
     m_form.ShowPicture(builtName);
 }
 
+void Form1Screen::preparePicture(const QString &builtName)
+{
+    m_form.preparePicture(builtName);
+}
+
 qint32 Form1Screen::loadText(const QString &builtName)
 {
     // A text cut at the size limit is always one laid out in steps (the

@@ -17,6 +17,7 @@ public:
     void setTextCaption(const QString &caption) override;
     void setPictureCaption(const QString &caption) override;
     void ShowPicture(const QString &builtName) override;
+    void preparePicture(const QString &builtName) override;
     qint32 loadText(const QString &builtName) override;
     void scrollTextLineDown() override;
     qint32 progress() const override;

@@ -142,6 +142,14 @@ bool RichTextView::step()
     return done;
 }
 
+void RichTextView::finishLoading()
+{
+    if (!m_loading)
+        return;
+    while (!step()) { }
+    abandonLoading();
+}
+
 void RichTextView::abandonLoading()
 {
     m_steps.stop();

@@ -50,6 +50,9 @@ public:
 
     // A load is in progress: laidOut() is still to come.
     bool isLoading() const { return m_loading != nullptr; }
+    // Does the rest of a load in progress at once, for a program that runs no
+    // event loop (laidOut() is not emitted then); nothing when none is.
+    void finishLoading();
 
     // The error of a text the last load cut at maxTextBytes, naming the
     // file; empty when the text was read whole.

@@ -19,6 +19,7 @@
 #include "ui/ListBox.h"
 #include "ui/Panel.h"
 #include "ui/PictureFit.h"
+#include "ui/PicturePreparer.h"
 #include "ui/PictureViews.h"
 #include "ui/RichTextView.h"
 #include "ui/SpeedButton.h"
@@ -114,6 +115,7 @@ TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
     if (!m_mediaplayer)
         m_mediaplayer = std::make_unique<SdlMediaPlayer>();
     m_screen = std::make_unique<Form1Screen>(*this);
+    m_preparer = std::make_unique<PicturePreparer>();
     // The screen reaches the controls only when the controller asks it
     // something, which no event can do before the controls exist.
     m_controller = std::make_unique<StopController>(*m_screen, *m_mediaplayer, *m_clock);
@@ -127,6 +129,8 @@ TForm1::~TForm1()
 {
     // The controller first: its timers may not tick into a half-destroyed window.
     m_controller.reset();
+    // Then the decodes, whose results must not reach a half-destroyed window.
+    m_preparer.reset();
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -325,8 +329,9 @@ void TForm1::connectHandlers()
 void TForm1::FormCreate(QObject *)
 {
     // Each step may raise; the error skips every step after it.
-    sSkinManager1->setSkinDirectory(QCoreApplication::applicationDirPath() + QStringLiteral("/Skins/"));
     sSkinManager1->setSkinName(QStringLiteral("BluePlastic"));
+    sSkinManager1->setSkinDirectory(
+        Skin::skinDirectoryFor(QCoreApplication::applicationDirPath(), sSkinManager1->skinName()));
     sSkinManager1->setActive(true);
 
     LoadCatalogue(stops);
@@ -343,6 +348,8 @@ void TForm1::FormCreate(QObject *)
         spisokeksk->addItem(QString::number(i + 1) + QLatin1Char('.') + stops[size_t(i)].name);
     // Selecting from code fires no click: nothing starts playing.
     spisokeksk->setItemIndex(0);
+    // The selected stop is the one play starts.
+    m_controller->prepareStop(0);
 }
 
 void TForm1::layOutForScreen()
@@ -397,10 +404,7 @@ void TForm1::layOutForScreen()
     audioexp->setGeometry(l.audioexp);
     about->setGeometry(l.about);
 
-    const Picture map = PictureLoader::loadMap(QStringLiteral("karta.jpg"));
-    karta->setPicture(map);
-    karta->setGeometry(Layout::karta(QSize(map.naturalWidth, map.naturalHeight)));
-    karta->hide();
+    loadMapInBackground();
 
     prosmotr->setGeometry(l.prosmotr);
     stop->setGeometry(l.stop);
@@ -414,6 +418,26 @@ void TForm1::layOutForScreen()
     exit->setGeometry(l.exit);
 }
 
+void TForm1::loadMapInBackground()
+{
+    // A missing map fails here, at its step of the layout, as it always did;
+    // the decode runs on a worker after the first frame, and the map is
+    // placed when it is ready. A map that turns out damaged is reported then.
+    const QString name = QStringLiteral("karta.jpg");
+    PictureLoader::checkBeforeDecode(name);
+    karta->hide();
+    m_preparer->loadMap(name, [this](const Picture *map, const Error *error) {
+        ErrorReport::guard([&] {
+            if (error)
+                throw *error;
+            karta->setPicture(*map);
+            // The pan offset the visitor may already have is kept.
+            karta->resize(Layout::karta(QSize(map->naturalWidth, map->naturalHeight)).size());
+            m_mapReady = true;
+        });
+    });
+}
+
 void TForm1::centreCaptions()
 {
     soprtext->move(Layout::caption(sPanel2->width(), soprtext->width()));
@@ -422,11 +446,42 @@ void TForm1::centreCaptions()
 
 void TForm1::ShowPicture(const QString &builtName)
 {
-    // One decode serves the panel and the enlarged window. It raises before
-    // anything here changes, so a picture that cannot be loaded leaves both
-    // windows showing what they showed.
-    const PictureViews views = PictureViews::load(builtName, sPanel1->size(), screenSize());
+    m_preparer->setSizes(sPanel1->size(), screenSize());
+    const auto handOver = [this](const PicturePreparer::Outcome &outcome) {
+        // Prepared ahead: its error is raised here, at this step, before
+        // anything changes, as the decode itself would have raised it.
+        if (outcome.error)
+            throw *outcome.error;
+        applyPicture(*outcome.views);
+    };
+    if (const PicturePreparer::Outcome *outcome = m_preparer->ready(builtName)) {
+        m_preparer->cancelWait();
+        handOver(*outcome);
+        return;
+    }
+    // Not decoded yet. What fails before decoding fails now, changing
+    // nothing; the rest comes when the decode ends, without holding up the
+    // steps after this one, and its error is reported then.
+    PictureLoader::checkBeforeDecode(builtName);
+    m_preparer->prepare(builtName);
+    if (const PicturePreparer::Outcome *outcome = m_preparer->ready(builtName)) {
+        m_preparer->cancelWait();
+        handOver(*outcome);
+        return;
+    }
+    m_preparer->whenReady(builtName, [handOver](const PicturePreparer::Outcome &outcome) {
+        ErrorReport::guard([&] { handOver(outcome); });
+    });
+}
 
+void TForm1::preparePicture(const QString &builtName)
+{
+    m_preparer->setSizes(sPanel1->size(), screenSize());
+    m_preparer->prepare(builtName);
+}
+
+void TForm1::applyPicture(const PictureViews &views)
+{
     if (views.panel.fits) {
         // A picture the panel can show as it is closes the enlarged view.
         zoom->setEnabled(false);

@@ -21,6 +21,8 @@ class ImageView;
 class Form1Screen;
 class ListBox;
 class Panel;
+struct PictureViews;
+class PicturePreparer;
 class PlaybackScreen;
 class QPushButton;
 class RichTextView;
@@ -125,8 +127,21 @@ public:
     PlaybackScreen &screen() const;
 
     // Puts a picture file into the picture panel and keeps the enlarged view
-    // ready; raises the picture loader's errors.
+    // ready; raises the picture loader's errors. A picture prepared ahead is
+    // handed over at once, its error raised here; one that is not decoded
+    // yet raises now only what fails before decoding (an unknown extension,
+    // a missing file) and is shown, or its error reported, as soon as its
+    // decode ends, unless another picture has been asked for meanwhile.
     void ShowPicture(const QString &builtName);
+
+    // Starts decoding a picture file for ShowPicture on a worker thread.
+    void preparePicture(const QString &builtName);
+
+    // The decodes ahead of their cue, for tests and benchmarks to wait on.
+    PicturePreparer &preparer() const { return *m_preparer; }
+
+    // Whether the map picture has been decoded and put in `karta`.
+    bool isMapReady() const { return m_mapReady; }
 
     // Whether the visitor has asked for the enlarged view; while so, a picture
     // too large for the panel is seen only in the enlarged window.
@@ -143,6 +158,9 @@ private:
     // on the way, and the centring of the captions once their texts are set.
     void layOutForScreen();
     void centreCaptions();
+    // The map decoded on a worker after the first frame; its size places it.
+    void loadMapInBackground();
+    void applyPicture(const PictureViews &views);
     // Leaving the map with the right button or Esc.
     void showEnlargedViewAgain();
 
@@ -151,6 +169,8 @@ private:
     std::unique_ptr<Skin> m_skin;
     std::unique_ptr<MediaPlayer> m_mediaplayer;
     std::unique_ptr<Form1Screen> m_screen;
+    std::unique_ptr<PicturePreparer> m_preparer;
+    bool m_mapReady = false;
     // Made after the clock, the player and the screen it drives, and
     // destroyed first, so that no timer ticks into a half-destroyed window.
     std::unique_ptr<StopController> m_controller;

@@ -1,16 +1,18 @@
-// sonavia-tourcheck [--json] [DIR]: shows what the player makes of a tour
-// folder's catalogue, or the error it would show. See docs/tourcheck.md.
-#include "catalogue/TourReport.h"
+// sonavia-tourcheck [options] [DIR]: checks a whole tour folder through the
+// player's own code and reports what the player will do with it. See
+// docs/tourcheck.md.
+#include "checker/TourCheckTool.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTextStream>
 
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    TourCheckTool::prepareEnvironment();
+    QApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return TourReport::run(QCoreApplication::arguments().mid(1), out, err);
+    return TourCheckTool::run(QCoreApplication::arguments().mid(1), out, err);
 }

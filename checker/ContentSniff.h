@@ -1,0 +1,55 @@
+// What a file's bytes hold, told from the bytes alone and not from its name:
+// picture and audio formats, the few JPEG facts that change how a picture
+// shows, the lengths that WAV, FLAC and Ogg files carry, and the encoding of
+// a text. The checker compares these with what the player makes of the file.
+// Plain functions on byte arrays; safe on any thread and on any input.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace ContentSniff {
+
+enum class PictureFormat { Unknown, Jpeg, Png, Bmp, Gif, Ico, Webp, Tiff };
+enum class AudioFormat { Unknown, Mpeg, Wav, Ogg, Flac, Empty };
+enum class TextEncoding { Ascii, Utf8, Utf8Bom, Utf16LeBom, Utf16BeBom, Windows1251, Rtf };
+
+PictureFormat pictureFormat(const QByteArray &head);
+// "JPEG", "PNG", "Windows bitmap", ...; "unknown data" for Unknown.
+QString pictureFormatName(PictureFormat format);
+// The format the player's loader expects for a name's extension, Unknown when
+// it has none.
+PictureFormat pictureFormatForName(const QString &builtName);
+
+struct JpegFacts
+{
+    bool progressive = false;
+    // EXIF orientation 1 to 8; 1 ("normal") when the file has none.
+    int orientation = 1;
+};
+JpegFacts jpegFacts(const QByteArray &bytes);
+
+AudioFormat audioFormat(const QByteArray &head);
+QString audioFormatName(AudioFormat format);
+// The playing length a WAV, FLAC or Ogg (Vorbis or Opus) file states, in
+// milliseconds; -1 when it cannot be told.
+qint64 statedAudioLengthMs(AudioFormat format, const QByteArray &bytes);
+
+// For an MPEG file: whether its first frame carries a Xing, Info or VBRI
+// header, and whether the frames that follow change bit rate (a VBR file).
+struct MpegFacts
+{
+    bool hasLengthHeader = false;
+    bool variableBitRate = false;
+    // The length guessed from the file size and the first frame's bit rate.
+    qint64 guessedLengthMs = -1;
+};
+MpegFacts mpegFacts(const QByteArray &bytes);
+
+TextEncoding textEncoding(const QByteArray &bytes);
+QString textEncodingName(TextEncoding encoding);
+// The text as its bytes really are, whatever the player makes of it: BOMs
+// honoured, valid UTF-8 as UTF-8, else Windows-1251. Empty for RTF.
+QString trueText(const QByteArray &bytes);
+
+} // namespace ContentSniff

@@ -1,0 +1,34 @@
+// The sonavia-tourcheck command: options, the check of the whole tour (or
+// the catalogue report alone), the text, JSON and HTML reports and the exit
+// status. See docs/tourcheck.md.
+#pragma once
+
+#include "checker/TourCheck.h"
+
+#include <QJsonObject>
+#include <QStringList>
+#include <QTextStream>
+
+namespace TourCheckTool {
+
+// Exit statuses.
+constexpr int kClean = 0;
+constexpr int kErrors = 1;
+constexpr int kBadUsage = 2;
+constexpr int kWarnings = 3;
+
+// Call before the QApplication is made: the checker never shows a window, so
+// it runs on the offscreen platform whatever the session offers.
+void prepareEnvironment();
+
+// `arguments` without the program name. Changes into the tour folder for the
+// check and back afterwards. Returns the exit status.
+int run(const QStringList &arguments, QTextStream &out, QTextStream &err);
+
+// The reports of a check; `folder` is the tour folder as given.
+QString textReport(const TourCheckResult &result, const QString &folder);
+QJsonObject jsonReport(const TourCheckResult &result, const QString &folder, int exitStatus);
+// The exit status a result gives.
+int exitStatus(const TourCheckResult &result, bool strict);
+
+} // namespace TourCheckTool

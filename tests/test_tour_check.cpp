@@ -1,0 +1,581 @@
+// The tour checker on whole tours: the demo tour checks clean, and a copy of it
+// with one authoring mistake gives that mistake's finding, with its code and
+// severity, and no other error or warning. Then the JSON shape, the HTML page
+// and the exit statuses of sonavia-tourcheck.
+#include "TestHelpers.h"
+
+#include "catalogue/Catalogue.h"
+#include "checker/FileChecks.h"
+#include "checker/TourCheck.h"
+#include "checker/TourCheckTool.h"
+#include "platform/TextCodec.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const QString kDemo = QStringLiteral(SONAVIA_SOURCE_DIR "/examples/demo-tour");
+const QString kFixtures = QStringLiteral(SONAVIA_FIXTURES);
+
+// A copy of the demo tour in a temporary folder, which is the current folder
+// while the object lives.
+class DemoCopy
+{
+public:
+    DemoCopy()
+    {
+        QDirIterator it(kDemo, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString from = it.next();
+            const QString to = m_dir.path() + u'/' + QDir(kDemo).relativeFilePath(from);
+            QDir().mkpath(QFileInfo(to).path());
+            QFile::copy(from, to);
+        }
+        QDir::setCurrent(m_dir.path());
+    }
+    ~DemoCopy()
+    {
+        QDir::setCurrent(m_previous);
+        ResetCatalogue();
+    }
+    DemoCopy(const DemoCopy &) = delete;
+    DemoCopy &operator=(const DemoCopy &) = delete;
+
+    QString path() const { return m_dir.path(); }
+
+private:
+    QString m_previous = QDir::currentPath();
+    QTemporaryDir m_dir;
+};
+
+QByteArray read(const QString &relative)
+{
+    QFile file(relative);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write(const QString &relative, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(relative).path());
+    QFile file(relative);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << relative.toStdString();
+    file.write(bytes);
+}
+
+void copyFixture(const QString &fixture, const QString &relative)
+{
+    write(relative, read(kFixtures + u'/' + fixture));
+}
+
+// Replaces the first occurrence of `from` in config.txt (Windows-1251 bytes).
+void editCatalogue(const QString &from, const QString &to)
+{
+    const QByteArray oldBytes
+        = TextCodec::fromWindows1251(from.toLatin1()) == from ? from.toLatin1() : QByteArray();
+    QByteArray bytes = read(QStringLiteral("config.txt"));
+    const qsizetype at = bytes.indexOf(oldBytes.isEmpty() ? from.toUtf8() : oldBytes);
+    ASSERT_GE(at, 0) << from.toStdString();
+    bytes.replace(at, (oldBytes.isEmpty() ? from.toUtf8() : oldBytes).size(), to.toLatin1());
+    write(QStringLiteral("config.txt"), bytes);
+}
+
+QString catalogueText()
+{
+    return TextCodec::fromWindows1251(read(QStringLiteral("config.txt")));
+}
+
+// A WAV file of `seconds` of silence, 8 kHz mono 16-bit.
+QByteArray wav(int seconds)
+{
+    const quint32 data = quint32(seconds) * 8000 * 2;
+    QByteArray b;
+    auto u32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b.append(char((v >> (8 * i)) & 0xff));
+    };
+    auto u16 = [&](quint16 v) {
+        b.append(char(v & 0xff));
+        b.append(char(v >> 8));
+    };
+    b.append("RIFF");
+    u32(36 + data);
+    b.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(16000);
+    u16(2);
+    u16(16);
+    b.append("data");
+    u32(data);
+    b.append(QByteArray(int(data), '\0'));
+    return b;
+}
+
+// A JPEG whose frame header claims `size` while its data is that of a small picture.
+QByteArray jpegClaiming(QSize size)
+{
+    QByteArray jpeg = encodedPicture(QSize(64, 48), "JPEG");
+    const qsizetype sof = jpeg.indexOf("\xFF\xC0");
+    jpeg[sof + 5] = char(size.height() >> 8);
+    jpeg[sof + 6] = char(size.height() & 0xff);
+    jpeg[sof + 7] = char(size.width() >> 8);
+    jpeg[sof + 8] = char(size.width() & 0xff);
+    return jpeg;
+}
+
+QByteArray withExifOrientation(QByteArray jpeg, int orientation)
+{
+    QByteArray exif = QByteArray::fromHex("FFE10022457869660000"
+                                          "49492A0008000000"
+                                          "0100"
+                                          "120103000100000006000000"
+                                          "00000000");
+    exif[10 + 8 + 2 + 8] = char(orientation);
+    jpeg.insert(2, exif);
+    return jpeg;
+}
+
+TourCheckResult checkHere()
+{
+    TourCheckOptions options;
+    return TourCheck::checkCurrentFolder(options);
+}
+
+std::string describe(const TourCheckResult &result)
+{
+    std::string text;
+    for (const Finding &f : result.findings) {
+        text += severityName(f.severity).toStdString() + " " + f.code.toStdString() + " stop "
+            + std::to_string(f.stop) + " " + f.file.toStdString() + " line " + std::to_string(f.line) + ": "
+            + f.message.toStdString() + "\n";
+    }
+    return text;
+}
+
+TEST(TourCheck, DemoTourChecksClean)
+{
+    DemoCopy tour;
+    const TourCheckResult result = checkHere();
+    EXPECT_TRUE(result.catalogueError.isEmpty());
+    EXPECT_EQ(result.count(Severity::Error), 0) << describe(result);
+    EXPECT_EQ(result.count(Severity::Warning), 0) << describe(result);
+    ASSERT_EQ(result.stops.size(), 8);
+    for (const StopFacts &stop : result.stops) {
+        SCOPED_TRACE(stop.number);
+        EXPECT_GT(stop.lengthMs, 10000);
+        ASSERT_EQ(stop.screens.size(), 2);
+        for (const ScreenFacts &facts : stop.screens) {
+            EXPECT_GT(facts.displayLines, 0);
+            EXPECT_EQ(facts.scrollStepMs, stop.lengthMs / facts.displayLines);
+        }
+    }
+    EXPECT_EQ(result.mapSize, QSize(2600, 1700));
+}
+
+struct BrokenTour
+{
+    const char *name;
+    std::function<void()> breakIt;
+    const char *code;
+    Severity severity;
+    qint32 stop; // -1: any
+    QString file; // empty: any
+    // A consequence the fault has besides its own finding.
+    const char *also = nullptr;
+    QList<QSize> screens = { QSize(1024, 768), QSize(1920, 1080) };
+};
+
+class BrokenTours : public ::testing::TestWithParam<BrokenTour>
+{
+};
+
+TEST_P(BrokenTours, GiveTheirFindingAndNoOtherFault)
+{
+    const BrokenTour &row = GetParam();
+    DemoCopy tour;
+    row.breakIt();
+    TourCheckOptions options;
+    options.screens = row.screens;
+    const TourCheckResult result = TourCheck::checkCurrentFolder(options);
+    bool found = false;
+    for (const Finding &f : result.findings) {
+        if (f.code == QLatin1String(row.code) && f.severity == row.severity
+            && (row.stop < 0 || f.stop == row.stop) && (row.file.isEmpty() || f.file == row.file)) {
+            found = true;
+            EXPECT_FALSE(f.message.isEmpty());
+            EXPECT_TRUE(f.message.endsWith(u'.')) << f.message.toStdString();
+        }
+    }
+    EXPECT_TRUE(found) << row.code << "\n" << describe(result);
+    // One fault gives one kind of finding: nothing else above a note.
+    for (const Finding &f : result.findings) {
+        if (f.severity != Severity::Note && !(row.also && f.code == QLatin1String(row.also))) {
+            EXPECT_EQ(f.code.toStdString(), row.code) << describe(result);
+        }
+    }
+}
+
+Severity byPlayer(bool playerReadsIt)
+{
+    return playerReadsIt ? Severity::Note : Severity::Warning;
+}
+
+// What the player's own decoder makes of a byte-order mark decides how bad it is.
+bool playerSkipsUtf8Bom()
+{
+    return !TextCodec::decode(QByteArray("\xEF\xBB\xBFName=x")).startsWith(QChar(0xFEFF));
+}
+
+bool playerReadsUtf16()
+{
+    return TextCodec::decode(QByteArray("\xFF\xFEN\0a\0", 6)) == u"Na";
+}
+
+const BrokenTour kBrokenTours[] = {
+    { "map deleted", [] { QFile::remove(QStringLiteral("karta.jpg")); }, "file-missing", Severity::Error, 0,
+      QStringLiteral("karta.jpg") },
+    { "PNG data saved as the map",
+      [] { write(QStringLiteral("karta.jpg"), encodedPicture(QSize(2600, 1700), "PNG")); },
+      "picture-format-mismatch", Severity::Error, 0, QStringLiteral("karta.jpg") },
+    { "map beyond the loader's budget",
+      [] { write(QStringLiteral("karta.jpg"), jpegClaiming(QSize(20000, 8000))); }, "picture-too-large",
+      Severity::Error, 0, QStringLiteral("karta.jpg") },
+    { "hotspot beyond the map's width",
+      [] { editCatalogue(QStringLiteral("X=1180"), QStringLiteral("X=2700")); }, "hotspot-off-map",
+      Severity::Error, 1, QString() },
+    { "hotspot at the map's edge", [] { editCatalogue(QStringLiteral("X=1180"), QStringLiteral("X=2595")); },
+      "hotspot-near-edge", Severity::Warning, 1, QString() },
+    { "two hotspots overlap",
+      [] {
+          editCatalogue(QStringLiteral("X=1540"), QStringLiteral("X=1190"));
+          editCatalogue(QStringLiteral("Y=795"), QStringLiteral("Y=710"));
+      },
+      "hotspots-overlap", Severity::Warning, 1, QString() },
+    { "stop picture missing", [] { QFile::remove(QStringLiteral("Images/03.jpg")); }, "file-missing",
+      Severity::Error, 3, QStringLiteral("Images\\03.jpg") },
+    { "stop picture cut short",
+      [] { copyFixture(QStringLiteral("pictures/truncated-in-scan.jpg"), QStringLiteral("Images/03.jpg")); },
+      "picture-undecodable", Severity::Error, 3, QStringLiteral("Images\\03.jpg") },
+    { "slide cut short",
+      [] {
+          copyFixture(QStringLiteral("pictures/truncated-after-sof.jpg"), QStringLiteral("Images/s02a.jpg"));
+      },
+      "picture-undecodable", Severity::Error, 2, QStringLiteral("Images\\s02a.jpg") },
+    { "slide with an extension the player cannot decode",
+      [] { editCatalogue(QStringLiteral("s02a.jpg"), QStringLiteral("s02a.png")); }, "picture-extension",
+      Severity::Error, 2, QStringLiteral("Images\\s02a.png") },
+    { "slide name leaves the tour",
+      [] { editCatalogue(QStringLiteral("s02a.jpg"), QStringLiteral("..\\..\\a.jpg")); }, "file-outside-tour",
+      Severity::Error, 2, QString() },
+    { "slide name is a folder",
+      [] {
+          QFile::remove(QStringLiteral("Images/s02a.jpg"));
+          QDir().mkpath(QStringLiteral("Images/s02a.jpg"));
+      },
+      "file-is-folder", Severity::Error, 2, QString() },
+    { "picture found under other letter case",
+      [] { QFile::rename(QStringLiteral("Images/05.jpg"), QStringLiteral("Images/05.JPG")); },
+      "file-name-case", Severity::Note, 5, QStringLiteral("Images\\05.jpg") },
+    { "progressive stop picture",
+      [] {
+          QImage image(400, 300, QImage::Format_RGB32);
+          image.fill(Qt::darkCyan);
+          QImageWriter writer(QStringLiteral("Images/02.jpg"), "jpeg");
+          writer.setProgressiveScanWrite(true);
+          writer.write(image);
+      },
+      "picture-progressive", Severity::Note, 2, QString() },
+    { "picture turned by its EXIF orientation",
+      [] {
+          write(QStringLiteral("Images/02.jpg"),
+                withExifOrientation(encodedPicture(QSize(400, 300), "JPEG"), 6));
+      },
+      "picture-orientation", byPlayer(FileChecks::loaderTurnsPictures()), 2, QString() },
+    { "map smaller than the screens",
+      [] {},
+      "map-smaller-than-screen",
+      Severity::Warning,
+      0,
+      QString(),
+      nullptr,
+      { QSize(1024, 768), QSize(2880, 1800) } },
+    // The player tells audio by its content, so these play, with their real length.
+    { "WAV saved as .mp3", [] { write(QStringLiteral("FULL/04.mp3"), wav(60)); }, "audio-content-mismatch",
+      Severity::Warning, 4, QString() },
+    { "Ogg saved as .mp3",
+      [] { copyFixture(QStringLiteral("audio/tone-8khz.ogg"), QStringLiteral("FULL/04.mp3")); },
+      "audio-content-mismatch", Severity::Warning, 4, QString(), "slide-after-track-end" },
+    { "audio missing", [] { QFile::remove(QStringLiteral("FULL/06.mp3")); }, "file-missing", Severity::Error,
+      6, QStringLiteral("FULL\\06.mp3") },
+    { "audio that holds no sound",
+      [] { write(QStringLiteral("FULL/06.mp3"), QByteArray("not audio at all")); }, "audio-unplayable",
+      Severity::Error, 6, QString() },
+    { "VBR track without a Xing header",
+      [] { copyFixture(QStringLiteral("audio/vbr-without-xing-header.mp3"), QStringLiteral("FULL/07.mp3")); },
+      "audio-vbr-without-xing", Severity::Note, 7, QString(), "slide-after-track-end" },
+    { "stop text saved by Notepad as Unicode",
+      [] {
+          const QString text = TextCodec::fromWindows1251(read(QStringLiteral("TEXT/02.txt")));
+          QByteArray bytes("\xFF\xFE");
+          bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+          write(QStringLiteral("TEXT/02.txt"), bytes);
+      },
+      "text-encoding", byPlayer(playerReadsUtf16()), 2, QString() },
+    { "stop text with an undefined byte",
+      [] { write(QStringLiteral("TEXT/02.txt"), read(QStringLiteral("TEXT/02.txt")) + "\x98\r\n"); },
+      "text-undecodable", Severity::Warning, 2, QString() },
+    { "empty stop text", [] { write(QStringLiteral("TEXT/05.txt"), QByteArray()); }, "text-empty",
+      Severity::Warning, 5, QString() },
+    { "RTF text with a picture",
+      [] {
+          copyFixture(QStringLiteral("rtf/word-generator-pict-bin-field.rtf"), QStringLiteral("TEXT/05.txt"));
+      },
+      "rtf-unsupported", Severity::Note, 5, QString() },
+    { "catalogue saved as UTF-8 with a byte-order mark",
+      [] { write(QStringLiteral("config.txt"), QByteArray("\xEF\xBB\xBF") + catalogueText().toUtf8()); },
+      "catalogue-bom", playerSkipsUtf8Bom() ? Severity::Note : Severity::Warning, 0, QString() },
+    { "catalogue missing", [] { QFile::remove(QStringLiteral("config.txt")); }, "catalogue-missing",
+      Severity::Error, 0, QString() },
+    { "no [ENDCONFIG]", [] { editCatalogue(QStringLiteral("[ENDCONFIG]"), QStringLiteral("[ENDCONFlG]")); },
+      "endconfig-missing", Severity::Error, 0, QString() },
+    { "Number written with a space before its =",
+      [] { editCatalogue(QStringLiteral("Number=8"), QStringLiteral("Number =8")); }, "key-missing",
+      Severity::Error, 0, QString() },
+    { "title key missing", [] { editCatalogue(QStringLiteral("Name="), QStringLiteral("Nme=")); },
+      "key-missing", Severity::Warning, 0, QString() },
+    { "Number larger than the sections",
+      [] { editCatalogue(QStringLiteral("Number=8"), QStringLiteral("Number=9")); }, "section-missing",
+      Severity::Error, 9, QString() },
+    { "Number smaller than the sections",
+      [] { editCatalogue(QStringLiteral("Number=8"), QStringLiteral("Number=7")); }, "section-surplus",
+      Severity::Warning, 0, QString() },
+    { "last section without [END]",
+      [] {
+          // The file ends inside the last section, before its [END].
+          QStringList lines = catalogueText().split(QStringLiteral("\r\n"));
+          const qsizetype instructions = lines.indexOf(QStringLiteral("[Instructions]"));
+          const qsizetype end = lines.lastIndexOf(QStringLiteral("[END]"), instructions);
+          write(QStringLiteral("config.txt"), lines.mid(0, end).join(QStringLiteral("\r\n")).toUtf8());
+      },
+      "section-no-end", Severity::Error, 8, QString() },
+    { "[Instructions] without its [END]",
+      [] {
+          QStringList lines = catalogueText().split(QStringLiteral("\r\n"));
+          const qsizetype at = lines.indexOf(QStringLiteral("[Instructions]"));
+          const qsizetype end = lines.indexOf(QStringLiteral("[END]"), at);
+          lines.removeAt(end);
+          write(QStringLiteral("config.txt"), lines.join(QStringLiteral("\r\n")).toUtf8());
+      },
+      "instructions-no-end", Severity::Warning, 0, QString() },
+    { "no [About] block", [] { editCatalogue(QStringLiteral("[About]"), QStringLiteral("[Abuot]")); },
+      "about-missing", Severity::Warning, 0, QString() },
+    { "slide due after the track's end",
+      [] { editCatalogue(QStringLiteral("s02b.jpg 00:14"), QStringLiteral("s02b.jpg 09:14")); },
+      "slide-after-track-end", Severity::Warning, 2, QString() },
+    { "slide earlier than the one before",
+      [] { editCatalogue(QStringLiteral("s02b.jpg 00:14"), QStringLiteral("s02b.jpg 00:02")); },
+      "slide-time-out-of-order", Severity::Warning, 2, QString() },
+    { "two slides at one time",
+      [] { editCatalogue(QStringLiteral("s02b.jpg 00:14"), QStringLiteral("s02b.jpg 00:04")); },
+      "slide-time-equal", Severity::Warning, 2, QString() },
+    { "slide time not mm:ss",
+      [] { editCatalogue(QStringLiteral("s02b.jpg 00:14"), QStringLiteral("s02b.jpg 0a:14")); },
+      "slide-time-malformed", Severity::Error, 2, QString() },
+};
+
+INSTANTIATE_TEST_SUITE_P(TourCheck, BrokenTours, ::testing::ValuesIn(kBrokenTours),
+                         [](const ::testing::TestParamInfo<BrokenTour> &row) {
+                             std::string name = row.param.name;
+                             for (char &c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             }
+                             return name;
+                         });
+
+struct ToolRun
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun runTool(const QStringList &arguments)
+{
+    ToolRun run;
+    QTextStream out(&run.out);
+    QTextStream err(&run.err);
+    run.code = TourCheckTool::run(arguments, out, err);
+    ResetCatalogue();
+    return run;
+}
+
+TEST(TourCheckTool, ExitStatusesTellErrorsWarningsAndBadUsageApart)
+{
+    DemoCopy clean;
+    DemoCopy warned;
+    QDir::setCurrent(warned.path());
+    editCatalogue(QStringLiteral("Number=8"), QStringLiteral("Number=7"));
+    DemoCopy failed;
+    QDir::setCurrent(failed.path());
+    QFile::remove(QStringLiteral("karta.jpg"));
+    QDir::setCurrent(clean.path());
+
+    struct Case
+    {
+        const char *name;
+        QStringList arguments;
+        int code;
+    } cases[] = {
+        { "clean", { clean.path() }, 0 },
+        { "warnings only", { warned.path() }, 3 },
+        { "strict turns warnings into errors", { QStringLiteral("--strict"), warned.path() }, 1 },
+        { "errors", { failed.path() }, 1 },
+        { "errors, strict", { QStringLiteral("--strict"), failed.path() }, 1 },
+        { "catalogue only, catalogue reads", { QStringLiteral("--catalogue-only"), failed.path() }, 0 },
+        { "unknown option", { QStringLiteral("--fast") }, 2 },
+        { "bad screen", { QStringLiteral("--screen"), QStringLiteral("1024by768") }, 2 },
+        { "screen without value", { QStringLiteral("--screen") }, 2 },
+        { "two folders", { clean.path(), warned.path() }, 2 },
+        { "not a folder", { clean.path() + QStringLiteral("/config.txt") }, 2 },
+        { "help", { QStringLiteral("--help") }, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = runTool(c.arguments);
+        EXPECT_EQ(run.code, c.code) << run.out.toStdString() << run.err.toStdString();
+        if (c.code == 2) {
+            EXPECT_TRUE(run.err.contains(QStringLiteral("usage:"))) << run.err.toStdString();
+        }
+    }
+}
+
+TEST(TourCheckTool, TextReportGroupsByStopAndEndsWithASummary)
+{
+    DemoCopy tour;
+    QFile::remove(QStringLiteral("Images/03.jpg"));
+    editCatalogue(QStringLiteral("Number=8"), QStringLiteral("Number=7"));
+    const ToolRun run = runTool({ QStringLiteral("--screen"), QStringLiteral("800x600") });
+    EXPECT_EQ(run.code, 1);
+    const QStringList lines = run.out.trimmed().split(u'\n');
+    EXPECT_EQ(lines.value(1), QStringLiteral("Screens: 800x600"));
+    const qsizetype stop3 = lines.indexOf(QRegularExpression(QStringLiteral("^Stop 3: .*")));
+    const qsizetype stop4 = lines.indexOf(QRegularExpression(QStringLiteral("^Stop 4: .*")));
+    ASSERT_GE(stop3, 0);
+    EXPECT_TRUE(lines.value(stop3 + 1).startsWith(QStringLiteral("  error   file-missing (Images\\03.jpg")))
+        << run.out.toStdString();
+    EXPECT_EQ(stop4, stop3 + 3); // a blank line, then the next stop
+    EXPECT_TRUE(run.out.contains(QStringLiteral("section-surplus (config.txt line ")));
+    EXPECT_EQ(lines.last(), QStringLiteral("1 error, 1 warning, 0 notes in 7 stops."));
+}
+
+TEST(TourCheckTool, JsonHoldsFindingsStopsAndTheCatalogueReport)
+{
+    DemoCopy tour;
+    editCatalogue(QStringLiteral("s02b.jpg 00:14"), QStringLiteral("s02b.jpg 09:14"));
+    const ToolRun run = runTool({ QStringLiteral("--json") });
+    EXPECT_EQ(run.code, 3);
+    QJsonParseError error;
+    const QJsonObject report = QJsonDocument::fromJson(run.out.toUtf8(), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << run.out.toStdString();
+
+    EXPECT_EQ(report.value(QStringLiteral("formatVersion")).toInt(), 1);
+    EXPECT_EQ(report.value(QStringLiteral("screens")).toArray(),
+              QJsonArray({ QStringLiteral("1024x768"), QStringLiteral("1920x1080") }));
+    EXPECT_EQ(report.value(QStringLiteral("catalogue")).toObject().value(QStringLiteral("stopCount")).toInt(),
+              8);
+    EXPECT_EQ(report.value(QStringLiteral("map")).toObject(),
+              QJsonObject({ { QStringLiteral("width"), 2600 }, { QStringLiteral("height"), 1700 } }));
+    const QJsonObject summary = report.value(QStringLiteral("summary")).toObject();
+    EXPECT_EQ(summary.value(QStringLiteral("errors")).toInt(), 0);
+    EXPECT_EQ(summary.value(QStringLiteral("warnings")).toInt(), 1);
+    EXPECT_EQ(summary.value(QStringLiteral("exitStatus")).toInt(), 3);
+
+    const QJsonArray findings = report.value(QStringLiteral("findings")).toArray();
+    ASSERT_EQ(findings.size(), 1) << run.out.toStdString();
+    const QJsonObject finding = findings.at(0).toObject();
+    EXPECT_EQ(finding.keys(),
+              QStringList({ QStringLiteral("code"), QStringLiteral("file"), QStringLiteral("line"),
+                            QStringLiteral("message"), QStringLiteral("severity"), QStringLiteral("stop") }));
+    EXPECT_EQ(finding.value(QStringLiteral("severity")).toString(), QStringLiteral("warning"));
+    EXPECT_EQ(finding.value(QStringLiteral("code")).toString(), QStringLiteral("slide-after-track-end"));
+    EXPECT_EQ(finding.value(QStringLiteral("stop")).toInt(), 2);
+    EXPECT_EQ(finding.value(QStringLiteral("file")).toString(), QStringLiteral("Images\\s02b.jpg"));
+    EXPECT_EQ(finding.value(QStringLiteral("line")).toInt(), 22);
+
+    const QJsonArray stops = report.value(QStringLiteral("stops")).toArray();
+    ASSERT_EQ(stops.size(), 8);
+    const QJsonObject stop2 = stops.at(1).toObject();
+    EXPECT_EQ(stop2.value(QStringLiteral("number")).toInt(), 2);
+    EXPECT_GT(stop2.value(QStringLiteral("lengthMs")).toInt(), 20000);
+    EXPECT_EQ(stop2.value(QStringLiteral("audioKind")).toString(), QStringLiteral("MPEG audio"));
+    const QJsonArray slides = stop2.value(QStringLiteral("slides")).toArray();
+    ASSERT_EQ(slides.size(), 2);
+    EXPECT_EQ(slides.at(1).toObject().value(QStringLiteral("timeMs")).toInt(), 554000);
+    const QJsonArray screens = stop2.value(QStringLiteral("screens")).toArray();
+    ASSERT_EQ(screens.size(), 2);
+    const QJsonObject small = screens.at(0).toObject();
+    EXPECT_EQ(small.value(QStringLiteral("screen")).toString(), QStringLiteral("1024x768"));
+    EXPECT_EQ(small.value(QStringLiteral("pictureRect")).toObject(),
+              QJsonObject({ { QStringLiteral("x"), 53 },
+                            { QStringLiteral("y"), 118 },
+                            { QStringLiteral("width"), 400 },
+                            { QStringLiteral("height"), 300 } }));
+    EXPECT_EQ(small.value(QStringLiteral("scrollStepMs")).toInt(),
+              stop2.value(QStringLiteral("lengthMs")).toInt()
+                  / small.value(QStringLiteral("displayLines")).toInt());
+}
+
+TEST(TourCheckTool, HtmlPageIsWellFormedSelfContainedAndNamesEveryStop)
+{
+    DemoCopy tour;
+    QTemporaryDir out;
+    const ToolRun run = runTool({ QStringLiteral("--html"), out.path() + QStringLiteral("/report") });
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    const QString page = QString::fromUtf8(read(out.path() + QStringLiteral("/report/index.html")));
+    ASSERT_TRUE(page.startsWith(QStringLiteral("<!DOCTYPE html>")));
+
+    // Well formed: the page parses as XML once its doctype is set aside.
+    QXmlStreamReader xml(page.mid(page.indexOf(QStringLiteral("<html"))));
+    int images = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && (xml.name() == u"img" || xml.name() == u"image")) {
+            ++images;
+            const QString source
+                = xml.attributes()
+                      .value(xml.name() == u"img" ? QStringLiteral("src") : QStringLiteral("href"))
+                      .toString();
+            EXPECT_TRUE(source.startsWith(QStringLiteral("data:image/"))) << source.left(80).toStdString();
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString() << " at line " << xml.lineNumber();
+    EXPECT_FALSE(page.contains(QStringLiteral("<script")));
+    EXPECT_FALSE(page.contains(QStringLiteral("src=\"http")) || page.contains(QStringLiteral("href=\"http")));
+    ResetCatalogue();
+    DemoCopy names;
+    (void)TourCheck::checkCurrentFolder(TourCheckOptions());
+    for (qint32 i = 0; i < UsableStopCount(); ++i) {
+        EXPECT_TRUE(page.contains(
+            QStringLiteral("Stop %1: %2").arg(i + 1).arg(stops[size_t(i)].name.toHtmlEscaped())))
+            << i + 1;
+    }
+    // Each stop's picture, its slides, the map, and the main window at each stop's start on both screens.
+    EXPECT_GE(images, 8 + 22 + 1 + 2 * 9);
+}
+
+} // namespace
