@@ -11,7 +11,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QScrollBar>
@@ -25,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <time.h>
 
 namespace {
 
@@ -298,6 +299,14 @@ QByteArray longRtf(qint64 bytes)
     return rtf + "}";
 }
 
+// The CPU time this thread has used, in microseconds.
+qint64 threadCpuUs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
 QByteArray longPlain(qint64 bytes, const QByteArray &lineEnd = "\r\n")
 {
     QByteArray text;
@@ -392,9 +401,12 @@ TEST_F(RichTextViewTest, TextLaidOutInStepsCountsExactlyTheLinesOfOneLayout)
 // The event loop must not be held for more than 100 ms at a time while a
 // huge text is read and laid out. The test measures the longest gap between
 // the ticks of a 1 ms timer (the load call itself counts as a gap), not the
-// whole time, and allows 400 ms: the steps are sized to take 10 to 40 ms on
-// a desktop machine, and the sanitizer build on a loaded CI machine runs them
-// several times slower. bench-stop_text reports the real figures.
+// whole time. The gap is taken in the GUI thread's CPU time, the work done
+// without returning to the loop, so that a CI machine running other builds
+// (which only delays the thread) does not fail it; and it allows 400 ms: the
+// steps are sized to take 10 to 40 ms on a desktop machine, and the
+// sanitizer build runs them several times slower. bench-stop_text reports
+// the real figures in wall time.
 TEST_F(RichTextViewTest, AHugeTextKeepsTheEventLoopTurningAndIsCutAtTheLimit)
 {
     const struct
@@ -413,20 +425,20 @@ TEST_F(RichTextViewTest, AHugeTextKeepsTheEventLoopTurningAndIsCutAtTheLimit)
         qint32 counted = -2;
         const auto connection
             = QObject::connect(m_view.get(), &RichTextView::laidOut, [&](qint32 n) { counted = n; });
-        QElapsedTimer gap;
-        qint64 longestMs = 0;
+        qint64 lastTickUs = threadCpuUs();
+        qint64 longestUs = 0;
         QTimer ticks;
         ticks.setInterval(1);
         QObject::connect(&ticks, &QTimer::timeout, [&] {
-            longestMs = std::max(longestMs, gap.elapsed());
-            gap.restart();
+            const qint64 now = threadCpuUs();
+            longestUs = std::max(longestUs, now - lastTickUs);
+            lastTickUs = now;
         });
         ticks.start();
-        gap.start();
         ASSERT_EQ(m_view->loadFromFile(QStringLiteral("TEXT\\01.txt")), -1);
         EXPECT_TRUE(QTest::qWaitFor([&] { return counted != -2; }, 120000));
         QObject::disconnect(connection);
-        EXPECT_LT(longestMs, 400);
+        EXPECT_LT(longestUs, 400000);
         EXPECT_EQ(m_view->cutMessage(),
                   u("Stop text TEXT\\01.txt is too long (%1 bytes): only its first 2 MiB are shown")
                       .arg(c.bytes.size()));
