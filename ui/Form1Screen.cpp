@@ -69,9 +69,11 @@ void Form1Screen::setProgress(qint32 percent)
 void Form1Screen::setProsmotrEnabled(bool enabled)
 {
     m_form.prosmotr->setEnabled(enabled);
+    m_form.showPausedState();
 }
 
 void Form1Screen::setStopEnabled(bool enabled)
 {
     m_form.stop->setEnabled(enabled);
+    m_form.showPausedState();
 }
