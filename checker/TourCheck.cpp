@@ -114,6 +114,7 @@ void layOutText(StopFacts &stop, const FileOutcome &outcome, std::vector<TextVie
         ScreenFacts &facts = stop.screens[qsizetype(s)];
         try {
             view.loadFromFile(stop.text);
+            view.finishLoading(); // a long text is otherwise laid out between events
         } catch (const Error &) {
             return; // the file went away meanwhile; its finding came from the file check
         }
