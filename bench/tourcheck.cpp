@@ -158,7 +158,7 @@ void checkTour(benchmark::State &state)
 
 BENCHMARK(scanTracksSingleThreaded)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 // 0: one thread per core, as sonavia-tourcheck runs by default.
-BENCHMARK(checkTour)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(checkTour)->Arg(0)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char **argv)
 {
