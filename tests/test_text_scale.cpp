@@ -14,6 +14,7 @@
 #include "ui/access/FocusRing.h"
 
 #include <QPushButton>
+#include <QTextBlock>
 
 #include <cmath>
 #include <map>
@@ -157,4 +158,23 @@ TEST_F(ScaledWindow, ScaledTextGrowsFontsRowsAndGlyphsButNoControlMoves)
         EXPECT_GT(qRed(scaledNext.pixel(0, y)), 200) << "the widest symbol stays inside its key, row " << y;
         EXPECT_GT(qRed(scaledNext.pixel(40, y)), 200) << "row " << y;
     }
+}
+
+TEST(TextScale, RichTextsOwnSizesGrowWithTheScale)
+{
+    TourFolder folder;
+    folder.write(
+        QStringLiteral("TEXT/01.txt"),
+        QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Twelve points \\fs40 twenty\\par}"));
+    for (const double factor : { 1.0, 1.5 }) {
+        SCOPED_TRACE(factor);
+        Appearance::setTextScale(factor);
+        RichTextView view;
+        view.loadFromFile(QStringLiteral("TEXT\\01.txt"));
+        std::vector<double> sizes;
+        for (QTextBlock::iterator it = view.document()->begin().begin(); !it.atEnd(); ++it)
+            sizes.push_back(it.fragment().charFormat().fontPointSize());
+        EXPECT_EQ(sizes, (std::vector<double> { 12 * factor, 20 * factor }));
+    }
+    Appearance::setTextScale(1.0);
 }

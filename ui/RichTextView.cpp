@@ -3,12 +3,14 @@
 #include "platform/ContentFolder.h"
 #include "platform/RtfReader.h"
 #include "platform/TextCodec.h"
+#include "ui/Appearance.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QtMath>
@@ -31,6 +33,9 @@ void RichTextView::loadFromFile(const QString &builtName)
     const QByteArray content = ContentFolder::readAll(builtName);
     if (RtfReader::isRtf(content)) {
         RtfReader::read(content, document());
+        // The text's own sizes grow with the view's font.
+        if (Appearance::textScale() != 1.0)
+            scaleFontSizes(Appearance::textScale());
     } else {
         QString text = TextCodec::decode(content);
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -39,6 +44,24 @@ void RichTextView::loadFromFile(const QString &builtName)
     }
     m_hasLines = !document()->isEmpty();
     showStart();
+}
+
+void RichTextView::scaleFontSizes(double factor)
+{
+    QTextCursor cursor(document());
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!fragment.isValid() || !format.hasProperty(QTextFormat::FontPointSize))
+                continue;
+            QTextCharFormat scaled;
+            scaled.setFontPointSize(format.fontPointSize() * factor);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(scaled);
+        }
+    }
 }
 
 void RichTextView::layoutNow() const

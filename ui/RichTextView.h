@@ -17,8 +17,9 @@ public:
     // Replaces the content with the file `builtName` of the tour folder:
     // rich text (RTF) shown formatted, anything else as plain text, UTF-8
     // when the file is valid UTF-8 and Windows-1251 otherwise, in the view's
-    // own font. CR LF, LF and a lone CR each end a line. The view then shows
-    // the start of the text. Raises "Cannot open file <builtName>" when the
+    // own font (rich text's own sizes multiplied by the text scale). CR LF,
+    // LF and a lone CR each end a line. The view then shows the start of
+    // the text. Raises "Cannot open file <builtName>" when the
     // file cannot be read, and then keeps its previous content.
     void loadFromFile(const QString &builtName);
 
@@ -45,6 +46,8 @@ private:
     // first shown, when its size is only recorded.
     void layoutNow() const;
     void showStart();
+    // Multiplies the sizes the rich text sets itself, for the text scale.
+    void scaleFontSizes(double factor);
 
     bool m_hasLines = false; // appendLine: the first line goes into the empty first paragraph
 };
