@@ -311,6 +311,24 @@ void StopController::stopClick()
     m_screen.setStopEnabled(false);
 }
 
+void StopController::resetToStart()
+{
+    for (Timer *timer :
+         { &m_timerForEnd, &m_timerforprogress, &m_timerforpicture, &m_timerforlines, &m_timerForAudioStart })
+        timer->setEnabled(false);
+    if (m_player.mode() == MediaPlayer::Mode::Playing)
+        m_player.Pause();
+    m_currentStop = -10;
+    m_paused = false;
+    m_slideIndex = 0;
+    m_lastSlideTimeMs = 0;
+    m_nextSlideMinutes.clear();
+    m_nextSlideSeconds.clear();
+    m_countdownsForTrack = false;
+    m_audioSeenMs = 0;
+    m_audioWatchLooksLeft = 0;
+}
+
 void StopController::stopMCClick()
 {
     stopClick();
@@ -387,6 +405,8 @@ void StopController::timerForEndTimer()
         m_timerforpicture.setEnabled(false);
         m_timerforlines.setEnabled(false);
         m_timerForAudioStart.setEnabled(false);
+        if (onTourEnded)
+            onTourEnded();
         return;
     }
     // The stop after the one that ended, whatever row is selected now.

@@ -42,6 +42,8 @@
 
 #include <QString>
 
+#include <functional>
+
 struct ekskursija;
 
 class StopController
@@ -70,6 +72,15 @@ public:
     void forvardClick();
     void backClick();
 
+    // Back to the state after start-up, for the next visitor: the audio
+    // silenced, every countdown stopped, no current stop, not paused. The
+    // screen is the caller's to put back. A track left open stays silent until
+    // the next start opens another one.
+    void resetToStart();
+    // Whether a stop's track is running: its end-of-track countdown counts.
+    bool playing() const { return m_timerForEnd.Enabled(); }
+    // Runs when the last stop has played to its end and everything stopped.
+    std::function<void()> onTourEnded;
     // Asks for the decoding of a stop's picture and first slide and the
     // length of its track, for a stop that may start soon; never raises.
     void prepareStop(qint32 index);
