@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 
 TEST(TextScale, ParsesAutoOrAFactorAndScalesByTheScreenHeight)
@@ -166,6 +167,13 @@ TEST(TextScale, RichTextsOwnSizesGrowWithTheScale)
     folder.write(
         QStringLiteral("TEXT/01.txt"),
         QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Twelve points \\fs40 twenty\\par}"));
+    // A text long enough to be read in several steps.
+    QByteArray longText("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0");
+    while (longText.size() < 3 * RichTextView::synchronousBytes)
+        longText += "\\fs24 Twelve points, \\fs40 twenty, \\fs24 twelve again.\\par ";
+    longText += "}";
+    folder.write(QStringLiteral("TEXT/02.txt"), longText);
+
     for (const double factor : { 1.0, 1.5 }) {
         SCOPED_TRACE(factor);
         Appearance::setTextScale(factor);
@@ -175,6 +183,16 @@ TEST(TextScale, RichTextsOwnSizesGrowWithTheScale)
         for (QTextBlock::iterator it = view.document()->begin().begin(); !it.atEnd(); ++it)
             sizes.push_back(it.fragment().charFormat().fontPointSize());
         EXPECT_EQ(sizes, (std::vector<double> { 12 * factor, 20 * factor }));
+
+        view.loadFromFile(QStringLiteral("TEXT\\02.txt"));
+        view.finishLoading();
+        std::set<double> seen;
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+                seen.insert(it.fragment().charFormat().fontPointSize());
+        }
+        seen.erase(0); // an empty last paragraph has no size of its own
+        EXPECT_EQ(seen, (std::set<double> { 12 * factor, 20 * factor }));
     }
     Appearance::setTextScale(1.0);
 }
