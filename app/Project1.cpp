@@ -2,10 +2,13 @@
 // four windows in their order, the message loop, and the last-resort error
 // report. The tour is read from the current folder, which the tour folder
 // argument (or the folder chosen at the first start) changes beforehand.
+#include "kiosk/KioskSession.h"
+#include "kiosk/StatusFile.h"
 #include "platform/ErrorReport.h"
 #include "startup/CommandLine.h"
 #include "startup/TourFolderChoice.h"
 #include "ui/Appearance.h"
+#include "ui/ErrorBox.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -61,15 +64,27 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    // Errors are shown in a box inside the main window (and logged).
+    ErrorBoxReport errorBox;
+    ErrorReport::setCurrent(&errorBox);
+    const QDateTime startTime = QDateTime::currentDateTime();
+    const QString statusPath = StatusFilePath(options.kiosk, options.statusFile,
+                                              [](const char *name) { return qEnvironmentVariable(name); });
+
     // An error that reaches this point is shown and ends the program; the
-    // windows are destroyed in the reverse order of their creation.
+    // windows are destroyed in the reverse order of their creation. The
+    // information windows and the enlarged view live inside the main window.
     ErrorReport::guard([&] {
         auto form1 = std::make_unique<TForm1>();
         auto form2 = std::make_unique<TForm2>(form1.get());
         auto form3 = std::make_unique<TForm3>(form1.get());
-        auto form4 = std::make_unique<TForm4>();
+        auto form4 = std::make_unique<TForm4>(form1.get());
+        std::unique_ptr<KioskSession> session;
+        if (options.kiosk || options.hideCursor || !statusPath.isEmpty())
+            session = std::make_unique<KioskSession>(*form1, options, statusPath, &errorBox, startTime);
         form1->show();
         application.exec();
     });
+    ErrorReport::setCurrent(nullptr);
     return 0;
 }

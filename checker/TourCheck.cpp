@@ -112,6 +112,7 @@ void checkText(StopFacts &stop, const FileOutcome &outcome, std::vector<TextView
         ScreenFacts &facts = stop.screens[qsizetype(s)];
         try {
             view.loadFromFile(stop.text);
+            view.finishLoading(); // a long text is otherwise laid out between events
         } catch (const Error &) {
             return; // the file went away meanwhile; its finding came from the file check
         }

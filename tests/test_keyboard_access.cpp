@@ -244,9 +244,13 @@ TEST_F(KeyboardAccessTest, TheSkinsFocusFrameAndPausedBarChangeNoFontOrPlace)
     f.sSkinManager1->setActive(true);
     ASSERT_TRUE(f.sSkinManager1->active());
     QCoreApplication::processEvents();
-    const auto look = [&f] {
+    const auto look = [&f, this] {
         std::vector<std::pair<QString, QString>> controls;
         for (const QWidget *w : f.findChildren<QWidget *>()) {
+            // The main window's own controls: the enlarged view inside it
+            // sizes itself to each picture.
+            if (w == m_form4.get() || m_form4->isAncestorOf(w))
+                continue;
             // A caption's size follows its text.
             const QString place = qobject_cast<const EffectLabel *>(w)
                 ? QString()

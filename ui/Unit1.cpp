@@ -1,7 +1,9 @@
 #include "ui/Unit1.h"
 
 #include "catalogue/Catalogue.h"
+#include "kiosk/StaffKeys.h"
 #include "platform/Clock.h"
+#include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/MediaPlayer.h"
 #include "platform/PictureLoader.h"
@@ -35,8 +37,10 @@
 #include <QGuiApplication>
 #include <QInputDevice>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleHints>
 
 #include <algorithm>
 
@@ -138,18 +142,27 @@ TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
     // The screen reaches the controls only when the controller asks it
     // something, which no event can do before the controls exist.
     m_controller = std::make_unique<StopController>(*m_screen, *m_mediaplayer, *m_clock);
+    m_controller->onTourEnded = [this] {
+        if (onTourEnded)
+            onTourEnded();
+    };
+    // Errors are logged with the stop that was playing.
+    ErrorReport::setStopNumber([this] { return std::max(0, m_controller->currentStop() + 1); });
 
     // Before the controls exist, so that each is named as it is made.
     AccessibleNames::install();
     createControls();
     createAccessControls();
     connectHandlers();
+    qApp->installEventFilter(this);
     ErrorReport::guard([this] { FormCreate(this); });
 }
 
 TForm1::~TForm1()
 {
     // The controller first: its timers may not tick into a half-destroyed window.
+    ErrorReport::setStopNumber(nullptr);
+    qApp->removeEventFilter(this);
     m_controller.reset();
     // Then the decodes, whose results must not reach a half-destroyed window.
     m_preparer.reset();
@@ -318,6 +331,17 @@ void TForm1::connectHandlers()
     click(dezoom, &TForm1::dezoomClick);
     click(mapBack, &TForm1::mapBackClick);
 
+    // A long stop text is laid out after the start sequence; its scrolling is
+    // armed when its line count is known, and a text cut at the size limit
+    // is reported then.
+    connect(sMemo1, &RichTextView::laidOut, this, [this](qint32 lines) {
+        ErrorReport::guard([&] {
+            m_controller->textLaidOut(lines);
+            if (!sMemo1->cutMessage().isEmpty())
+                throw Error(sMemo1->cutMessage());
+        });
+    });
+
     connect(spisokeksk, &ListBox::userClicked, this,
             [this] { ErrorReport::guard([this] { spisokekskClick(spisokeksk); }); });
     connect(spisokeksk, &ListBox::userDoubleClicked, this, [this] {
@@ -364,7 +388,10 @@ void TForm1::FormCreate(QObject *)
         Skin::skinDirectoryFor(QCoreApplication::applicationDirPath(), sSkinManager1->skinName()));
     sSkinManager1->setActive(true);
 
-    LoadCatalogue(stops);
+    {
+        const ErrorReport::FileScope scope(QStringLiteral("config.txt"));
+        LoadCatalogue(stops);
+    }
 
     layOutForScreen();
 
@@ -405,17 +432,7 @@ void TForm1::layOutForScreen()
     sPanel2->setGeometry(l.sPanel2);
     sPanel3->setGeometry(l.sPanel3);
 
-    // The cover: never offered in the enlarged view, so zoom stays disabled.
-    const QSize panel = sPanel1->size();
-    const Picture cover = PictureLoader::load(QStringLiteral("Images\\oblozhka.jpg"), [panel](QSize natural) {
-        return CoverFit(natural, panel, nullptr).size();
-    });
-    bool stretch = false;
-    const QRect coverRect = CoverFit(QSize(cover.naturalWidth, cover.naturalHeight), panel, &stretch);
-    picture->setPicture(cover);
-    picture->setStretch(stretch);
-    picture->setGeometry(coverRect);
-    picture->show();
+    showCover();
 
     sMemo1->setGeometry(l.sMemo1);
 
@@ -448,6 +465,22 @@ void TForm1::layOutForScreen()
     exit->setGeometry(l.exit);
 }
 
+void TForm1::showCover()
+{
+    // The cover: never offered in the enlarged view, so zoom stays disabled.
+    const QSize panel = sPanel1->size();
+    const QString name = QStringLiteral("Images\\oblozhka.jpg");
+    const ErrorReport::FileScope scope(name);
+    const Picture cover = PictureLoader::load(
+        name, [panel](QSize natural) { return CoverFit(natural, panel, nullptr).size(); });
+    bool stretch = false;
+    const QRect coverRect = CoverFit(QSize(cover.naturalWidth, cover.naturalHeight), panel, &stretch);
+    picture->setPicture(cover);
+    picture->setStretch(stretch);
+    picture->setGeometry(coverRect);
+    picture->show();
+}
+
 void TForm1::loadMapInBackground()
 {
     // A missing map fails here, at its step of the layout, as it always did;
@@ -476,8 +509,11 @@ void TForm1::centreCaptions()
 
 void TForm1::ShowPicture(const QString &builtName)
 {
+    // An error of this picture is logged with its name.
+    const ErrorReport::FileScope scope(builtName);
     m_preparer->setSizes(sPanel1->size(), screenSize());
-    const auto handOver = [this](const PicturePreparer::Outcome &outcome) {
+    const auto handOver = [this, builtName](const PicturePreparer::Outcome &outcome) {
+        const ErrorReport::FileScope pictureScope(builtName);
         // Prepared ahead: its error is raised here, at this step, before
         // anything changes, as the decode itself would have raised it.
         if (outcome.error)
@@ -569,6 +605,10 @@ void TForm1::kartaMouseDown(QObject *, Qt::MouseButton Button, Qt::KeyboardModif
     // in catalogue order is left playing. A start that fails ends the loop
     // with the map still up and the press not recorded.
     for (const qint32 i : HotspotsAt(stops, UsableStopCount(), QPoint(X, Y))) {
+        // What follows of this click lands on the panels, not on the map.
+        m_clickTail.begin(m_lastPressMs, m_lastPressAt,
+                          QGuiApplication::styleHints()->mouseDoubleClickInterval(),
+                          QGuiApplication::styleHints()->mouseDoubleClickDistance());
         m_controller->StartStop(i);
         ShowPanels();
     }
@@ -603,7 +643,11 @@ void TForm1::kartaMouseMove(QObject *, Qt::KeyboardModifiers, int X, int Y)
 
 void TForm1::exitClick(QObject *)
 {
+    if (m_kiosk && !KioskStaffKeysHeld())
+        return;
+    m_closing = true;
     close();
+    m_closing = false;
 }
 
 void TForm1::stopClick(QObject *)
@@ -675,7 +719,7 @@ void TForm1::FormKeyPress(QObject *, QChar &Key)
 {
     // Esc puts an open enlarged view aside: the panel shows its picture again,
     // but fullPictureShown stays set, so leaving the map reopens the view.
-    if (Key == QChar(kEscapeCharacter) && Form4 && Form4->isVisible()) {
+    if (Key == QChar(kEscapeCharacter) && Form4 && !Form4->isHidden()) {
         Form4->hide();
         picture->show();
         dezoom->setEnabled(false);
@@ -739,10 +783,15 @@ void TForm1::dezoomClick(QObject *)
 void TForm1::keyPressEvent(QKeyEvent *event)
 {
     // A key a control did not take reaches the window too; the window handles
-    // only keys typed while it holds the focus itself.
+    // only keys typed while it holds the focus itself. The windows inside it
+    // keep their own keys, so a key sent here while one of them holds the
+    // focus is one typed into the main window.
     const QWidget *focus = focusWidget();
+    const bool inOverlay = focus
+        && ((Form2 && (focus == Form2 || Form2->isAncestorOf(focus)))
+            || (Form3 && (focus == Form3 || Form3->isAncestorOf(focus))) || (Form4 && focus == Form4));
     QChar key = TypedCharacter(*event);
-    if ((focus && focus != this) || key.isNull()) {
+    if ((focus && focus != this && !inOverlay) || key.isNull()) {
         QWidget::keyPressEvent(event);
         return;
     }
@@ -751,9 +800,66 @@ void TForm1::keyPressEvent(QKeyEvent *event)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    // A kiosk's visitor cannot close it; staff hold Ctrl+Alt.
+    if (m_kiosk && !m_closing && !KioskStaffKeysHeld()) {
+        event->ignore();
+        return;
+    }
     // Closing the main window ends the program, whatever other window is open.
     event->accept();
     QCoreApplication::quit();
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
+        && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    const QPoint at = mouse->globalPosition().toPoint();
+    if (m_clickTail.swallow(type, mouse->timestamp(), at, mouse->buttons()))
+        return true;
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        m_lastPressMs = mouse->timestamp();
+        m_lastPressAt = at;
+    }
+    return false;
+}
+
+void TForm1::ResetToStart()
+{
+    m_controller->resetToStart();
+    ShowPanels();
+    m_mapDrag = MapDrag();
+    karta->move(Layout::karta(karta->size()).topLeft());
+    // Closed as their close handlers close them: hidden and emptied, also
+    // when the map had only put them away.
+    if (Form2)
+        Form2->FormClose();
+    if (Form3)
+        Form3->FormClose();
+    if (Form4)
+        Form4->hide();
+    fullPictureShown = false;
+    zoom->setEnabled(false);
+    dezoom->setEnabled(false);
+    stop->setEnabled(false);
+    prosmotr->setEnabled(false);
+    progress->setProgress(0);
+    sMemo1->clearText();
+    const QString title = tourTitle.toUpper();
+    soprpicture->setCaption(title);
+    soprtext->setCaption(title);
+    centreCaptions();
+    spisokeksk->setItemIndex(0);
+    spisokeksk->scrollToTop();
+    if (QWidget *focus = focusWidget(); focus && focus != this)
+        focus->clearFocus();
+    showCover();
 }
 
 void TForm1::createAccessControls()

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/MediaPlayer.h"
+#include "ui/ClickTail.h"
 #include "ui/MapRules.h"
 #include "ui/access/KeyCommands.h"
 
@@ -13,6 +14,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class Clock;
@@ -150,6 +152,20 @@ public:
     // too large for the panel is seen only in the enlarged window.
     bool isFullPictureShown() const { return fullPictureShown; }
 
+    // In kiosk mode "Выход" and the window's close command end the program
+    // only while the staff keys (Ctrl+Alt) are held.
+    void setKioskMode(bool kiosk) { m_kiosk = kiosk; }
+    bool kioskMode() const { return m_kiosk; }
+
+    // Back to the state after start-up, for the next visitor: the stop
+    // silenced, the map, the enlarged view and both information windows
+    // closed, the cover and the tour's title shown, the text empty, row 0
+    // selected, the gauge at 0. Raises the picture loader's error when the
+    // cover cannot be loaded; the rest is done first.
+    void ResetToStart();
+    // Runs when the last stop of the tour has played to its end.
+    std::function<void()> onTourEnded;
+
     // Beyond the mouse: the keyboard, touch screens and screen readers.
     //
     // The back control on the map, in its top left corner: a finger-sized
@@ -183,6 +199,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Drops the rest of a click sequence whose press on the map started a stop.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createControls();
@@ -196,6 +214,8 @@ private:
     void applyPicture(const PictureViews &views);
     // Leaving the map with the right button or Esc.
     void showEnlargedViewAgain();
+    // The cover in the picture panel, fitted as at start-up.
+    void showCover();
     void createAccessControls();
     // The stop's audio plays (not paused, not ended, not failed).
     bool playing() const;
@@ -213,6 +233,13 @@ private:
     // destroyed first, so that no timer ticks into a half-destroyed window.
     std::unique_ptr<StopController> m_controller;
     MapDrag m_mapDrag;
+    ClickTail m_clickTail;
+    // The last mouse press delivered to this window, for the click tail.
+    quint64 m_lastPressMs = 0;
+    QPoint m_lastPressAt;
+    bool m_kiosk = false;
+    // Set while exitClick closes the window on purpose.
+    bool m_closing = false;
     KeyboardAccess *m_keyboard = nullptr;
     bool m_mapBackShown = false;
     // Where the map stood when the drag that follows the pointer began.

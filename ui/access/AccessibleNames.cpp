@@ -71,7 +71,8 @@ const Entry *entryFor(const QWidget *control)
     return any;
 }
 
-// A drawn control: the role given, and a caption's text as its name.
+// A control whose role Qt cannot tell from its class: the role given, and a
+// caption's text as its name.
 class DrawnControl : public QAccessibleWidget
 {
 public:
@@ -97,7 +98,11 @@ QAccessibleInterface *drawnControls(const QString &className, QObject *object)
     if (className == QLatin1String("ImageView"))
         return new DrawnControl(widget, QAccessible::Graphic);
     if (className == QLatin1String("FocusRing"))
-        return new DrawnControl(widget, QAccessible::Indicator);
+        return new DrawnControl(widget, QAccessible::Graphic);
+    if (className == QLatin1String("Panel"))
+        return new DrawnControl(widget, QAccessible::Pane);
+    if (className == QLatin1String("TForm1") || className == QLatin1String("TForm4"))
+        return new DrawnControl(widget, QAccessible::Window);
     return nullptr;
 }
 
