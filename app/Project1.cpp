@@ -2,9 +2,13 @@
 // four windows in their order, the message loop, and the last-resort error
 // report. The tour is read from the current folder, which the tour folder
 // argument (or the folder chosen at the first start) changes beforehand.
+#include "kiosk/KioskSession.h"
+#include "kiosk/StatusFile.h"
 #include "platform/ErrorReport.h"
 #include "startup/CommandLine.h"
 #include "startup/TourFolderChoice.h"
+#include "ui/Appearance.h"
+#include "ui/ErrorBox.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -12,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <QSettings>
 
 #include <cstdio>
@@ -45,6 +50,10 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("sonavia-player"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.sonavia.Player"));
 
+    // Before any window is made: the controls take their fonts as they are created.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        Appearance::setTextScale(options.textScale.factorFor(screen->geometry().height()));
+
     QSettings settings;
     const QString folder
         = TourFolderChoice::choose(options, QDir::currentPath(), settings, TourFolderChoice::askWithDialog);
@@ -55,15 +64,31 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    // Errors are shown in a box inside the main window (and logged).
+    ErrorBoxReport errorBox;
+    ErrorReport::setCurrent(&errorBox);
+    const QDateTime startTime = QDateTime::currentDateTime();
+    const QString statusPath = StatusFilePath(options.kiosk, options.statusFile,
+                                              [](const char *name) { return qEnvironmentVariable(name); });
+
     // An error that reaches this point is shown and ends the program; the
-    // windows are destroyed in the reverse order of their creation.
+    // windows are destroyed in the reverse order of their creation. The
+    // information windows and the enlarged view live inside the main window.
     ErrorReport::guard([&] {
         auto form1 = std::make_unique<TForm1>();
+        // A kiosk's screen is taken to be a touch screen: the map offers its
+        // back control whether or not the system reports touch input.
+        if (options.kiosk)
+            form1->setMapBackControlShown(true);
         auto form2 = std::make_unique<TForm2>(form1.get());
         auto form3 = std::make_unique<TForm3>(form1.get());
-        auto form4 = std::make_unique<TForm4>();
+        auto form4 = std::make_unique<TForm4>(form1.get());
+        std::unique_ptr<KioskSession> session;
+        if (options.kiosk || options.hideCursor || !statusPath.isEmpty())
+            session = std::make_unique<KioskSession>(*form1, options, statusPath, &errorBox, startTime);
         form1->show();
         application.exec();
     });
+    ErrorReport::setCurrent(nullptr);
     return 0;
 }

@@ -6,11 +6,45 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <exception>
 
 namespace {
 ErrorReport *g_report = nullptr;
+std::function<void(const QString &)> g_log;
+std::function<qint32()> g_stopNumber;
+std::function<void(const ErrorReport::Entry &)> g_listener;
+// The file named by the innermost scope an error has left, until it is reported.
+QString g_pendingFile;
+
+QString fileOf(const QString &message)
+{
+    const QString prefix = Error::cannotOpenFile(QString()).message();
+    if (message.startsWith(prefix) && message.size() > prefix.size())
+        return message.mid(prefix.size());
+    return g_pendingFile;
 }
+
+void report(const QString &message)
+{
+    ErrorReport::Entry entry;
+    entry.time = QDateTime::currentDateTime();
+    entry.stop = g_stopNumber ? g_stopNumber() : 0;
+    entry.file = fileOf(message);
+    entry.message = ErrorReport::completed(message);
+    g_pendingFile.clear();
+    const QString line = ErrorReport::logLine(entry);
+    if (g_log) {
+        g_log(line);
+    } else {
+        std::fputs(qPrintable(line + QLatin1Char('\n')), stderr);
+        std::fflush(stderr);
+    }
+    if (g_listener)
+        g_listener(entry);
+    ErrorReport::current().show(message);
+}
+} // namespace
 
 ErrorReport &ErrorReport::current()
 {
@@ -47,15 +81,51 @@ bool ErrorReport::guard(const std::function<void()> &step)
 {
     try {
         step();
+        // A file named by a scope whose error was handled on the way.
+        g_pendingFile.clear();
         return true;
     } catch (const Error &e) {
-        current().show(e.message());
+        report(e.message());
     } catch (const std::exception &e) {
-        current().show(QString::fromLocal8Bit(e.what()));
+        report(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        current().show(QString());
+        report(QString());
     }
     return false;
+}
+
+QString ErrorReport::logLine(const Entry &entry)
+{
+    const QString dash = QStringLiteral("-");
+    return QStringLiteral("sonavia-player: ") + entry.time.toString(Qt::ISODate) + QStringLiteral(" stop ")
+        + (entry.stop > 0 ? QString::number(entry.stop) : dash) + QStringLiteral(" file ")
+        + (entry.file.isEmpty() ? dash : entry.file) + QStringLiteral(": ") + entry.message;
+}
+
+void ErrorReport::setLog(std::function<void(const QString &)> log)
+{
+    g_log = std::move(log);
+}
+
+void ErrorReport::setStopNumber(std::function<qint32()> stopNumber)
+{
+    g_stopNumber = std::move(stopNumber);
+}
+
+void ErrorReport::setListener(std::function<void(const Entry &)> listener)
+{
+    g_listener = std::move(listener);
+}
+
+ErrorReport::FileScope::FileScope(QString builtName)
+    : m_name(std::move(builtName)), m_uncaught(std::uncaught_exceptions())
+{ }
+
+ErrorReport::FileScope::~FileScope()
+{
+    // Left by an error: the innermost scope names the file.
+    if (std::uncaught_exceptions() > m_uncaught && g_pendingFile.isEmpty())
+        g_pendingFile = m_name;
 }
 
 void MessageBoxReport::show(const QString &message)

@@ -117,3 +117,13 @@ QString Skin::section(const QWidget *control)
 {
     return control->property(kSectionProperty).toString();
 }
+
+void Skin::restyle(QWidget *control)
+{
+    const QFont font = control->font();
+    control->style()->unpolish(control);
+    control->style()->polish(control);
+    if (control->font() != font)
+        control->setFont(font);
+    control->update();
+}

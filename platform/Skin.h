@@ -60,6 +60,12 @@ public:
     static void setSection(QWidget *control, const QString &section);
     static QString section(const QWidget *control);
 
+    // Draws `control` again by the skin after one of its properties that the
+    // sheet selects on has changed. Its font stays as it was: polishing again
+    // under a sheet would otherwise give a control that inherits its font the
+    // application's default one.
+    static void restyle(QWidget *control);
+
 private:
     QString m_skinDirectory;
     QString m_skinName;

@@ -104,6 +104,8 @@ void StopController::StartStop(qint32 index)
     m_audioSeenMs = m_player.positionMs();
 
     m_lineCount = m_screen.loadText(files.text);
+    // A long text's count comes later; until then it has nothing to scroll.
+    m_textLinesPending = m_lineCount == PlaybackScreen::textLaidOutLater;
     m_screen.setProgress(0);
     m_waitingForLength = !m_player.lengthKnown();
     if (m_waitingForLength) {
@@ -141,6 +143,30 @@ void StopController::StartStop(qint32 index)
 
     if (firstSlideDue)
         timerforpictureTimer();
+}
+
+void StopController::textLaidOut(qint32 lineCount)
+{
+    if (!m_textLinesPending)
+        return;
+    m_textLinesPending = false;
+    m_lineCount = lineCount;
+    // A track whose length is still measured arms the text with the rest.
+    if (lineCount <= 0 || m_waitingForLength)
+        return;
+    const quint32 lengthMs = quint32(std::max<qint32>(0, m_player.Length()));
+    const quint32 intervalMs = lengthMs / quint32(lineCount);
+    // How long the presentation has run since the start: what the end
+    // countdown has counted.
+    qint64 elapsedMs = 0;
+    const qint64 leftMs = m_timerForEnd.remainingMs();
+    if (m_countdownsForTrack && leftMs >= 0)
+        elapsedMs = std::max<qint64>(0, qint64(m_timerForEnd.Interval()) - leftMs);
+    const bool paused = m_timerForEnd.suspended();
+    Rearm(m_timerforlines, intervalMs);
+    if (paused)
+        m_timerforlines.suspend();
+    m_timerforlines.advance(elapsedMs);
 }
 
 void StopController::armForLength(qint64 playedMs)
@@ -311,6 +337,25 @@ void StopController::stopClick()
     m_screen.setStopEnabled(false);
 }
 
+void StopController::resetToStart()
+{
+    for (Timer *timer :
+         { &m_timerForEnd, &m_timerforprogress, &m_timerforpicture, &m_timerforlines, &m_timerForAudioStart })
+        timer->setEnabled(false);
+    if (m_player.mode() == MediaPlayer::Mode::Playing)
+        m_player.Pause();
+    m_currentStop = -10;
+    m_paused = false;
+    m_slideIndex = 0;
+    m_lastSlideTimeMs = 0;
+    m_nextSlideMinutes.clear();
+    m_nextSlideSeconds.clear();
+    m_countdownsForTrack = false;
+    m_textLinesPending = false;
+    m_audioSeenMs = 0;
+    m_audioWatchLooksLeft = 0;
+}
+
 void StopController::stopMCClick()
 {
     stopClick();
@@ -387,6 +432,8 @@ void StopController::timerForEndTimer()
         m_timerforpicture.setEnabled(false);
         m_timerforlines.setEnabled(false);
         m_timerForAudioStart.setEnabled(false);
+        if (onTourEnded)
+            onTourEnded();
         return;
     }
     // The stop after the one that ended, whatever row is selected now.

@@ -29,6 +29,12 @@ struct Parser
                                     QStringLiteral("Write the player's status as JSON to PATH (in kiosk mode "
                                                    "by default under the runtime folder)."),
                                     QStringLiteral("PATH") };
+    QCommandLineOption textScale { QStringLiteral("text-scale"),
+                                   QStringLiteral(
+                                       "Draw the text, the stop list's rows and the button symbols "
+                                       "FACTOR times larger (0.5 to 4), or 'auto': by the screen's "
+                                       "height against 768 pixels (default 1)."),
+                                   QStringLiteral("auto|FACTOR") };
     QCommandLineOption help { { QStringLiteral("h"), QStringLiteral("help") },
                               QStringLiteral("Show this help and exit.") };
     QCommandLineOption version { { QStringLiteral("v"), QStringLiteral("version") },
@@ -38,7 +44,7 @@ struct Parser
     {
         parser.setApplicationDescription(QStringLiteral("Plays a recorded audio tour full screen."));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({ kiosk, hideCursor, idleTimeout, statusFile, help, version });
+        parser.addOptions({ kiosk, hideCursor, idleTimeout, statusFile, textScale, help, version });
         parser.addPositionalArgument(QStringLiteral("TOUR_DIR"),
                                      QStringLiteral("The tour folder, holding config.txt (default: the "
                                                     "current folder)."),
@@ -126,6 +132,14 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         o.statusFile = p.parser.value(p.statusFile);
         if (o.statusFile.isEmpty())
             return fail(QStringLiteral("--status-file needs a file name."));
+    }
+    if (p.parser.isSet(p.textScale)) {
+        const QString value = p.parser.value(p.textScale);
+        const std::optional<TextScale> scale = TextScale::parse(value);
+        if (!scale)
+            return fail(QStringLiteral("--text-scale takes 'auto' or a factor from 0.5 to 4, not '") + value
+                        + QStringLiteral("'."));
+        o.textScale = *scale;
     }
     return result;
 }

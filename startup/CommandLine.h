@@ -4,10 +4,13 @@
 // and otherwise hands the options to the windows.
 //
 //   sonavia-player [--kiosk] [--hide-cursor] [--idle-timeout SECONDS]
-//                  [--status-file PATH] [--help] [--version] [TOUR_DIR]
+//                  [--status-file PATH] [--text-scale auto|FACTOR]
+//                  [--help] [--version] [TOUR_DIR]
 //
 // May include platform/ only.
 #pragma once
+
+#include "startup/TextScale.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,6 +29,8 @@ struct PlayerOptions
     // Where the status for monitoring goes; empty: the kiosk's default place,
     // and none outside kiosk mode.
     QString statusFile;
+    // How much larger than designed the text is drawn; 1 unless asked.
+    TextScale textScale;
 };
 
 class CommandLine

@@ -3,6 +3,8 @@
 // The main window's picture decodes run on the test's thread (PreparerRunners.h).
 #include "PreparerRunners.h"
 
+#include "platform/ErrorReport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryFile>
@@ -24,6 +26,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
         qputenv("SDL_AUDIODRIVER", "dummy");
     QApplication app(argc, argv);
+    // The tests report many errors on purpose; the log lines are tested alone.
+    ErrorReport::setLog([](const QString &) {});
     // Pictures are decoded the moment they are asked for, unless a test
     // holds them or asks for the worker threads.
     PicturePreparer::setRunnerForNew(&HeldRunner::defaultRunner());

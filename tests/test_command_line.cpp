@@ -61,6 +61,10 @@ TEST(CommandLine, OptionsSetWhatTheyName)
           with([](PlayerOptions &o) { o.statusFile = QStringLiteral("s.json"); }) },
         { "-- ends the options", args({ "--", "--kiosk" }),
           with([](PlayerOptions &o) { o.tourDir = QStringLiteral("--kiosk"); }) },
+        { "text scaled by the screen", args({ "--text-scale", "auto" }),
+          with([](PlayerOptions &o) { o.textScale = TextScale::automatic(); }) },
+        { "text scaled by a factor", args({ "--text-scale=1.5" }),
+          with([](PlayerOptions &o) { o.textScale = TextScale::factor(1.5); }) },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,6 +76,8 @@ TEST(CommandLine, OptionsSetWhatTheyName)
         EXPECT_EQ(o.hideCursor, c.expected.hideCursor);
         EXPECT_EQ(o.idleTimeoutSeconds, c.expected.idleTimeoutSeconds);
         EXPECT_EQ(o.statusFile, c.expected.statusFile);
+        EXPECT_EQ(o.textScale.isAutomatic(), c.expected.textScale.isAutomatic());
+        EXPECT_EQ(o.textScale.factorFor(1080), c.expected.textScale.factorFor(1080));
     }
 }
 
@@ -84,8 +90,9 @@ TEST(CommandLine, HelpAndVersionPrintAndEnd)
         EXPECT_EQ(line.outcome(), CommandLine::Outcome::Help);
         EXPECT_TRUE(line.text().startsWith(QStringLiteral("Usage: sonavia-player [options] [TOUR_DIR]\n")))
             << line.text().toStdString();
-        for (const char *option : { "--kiosk", "--hide-cursor", "--idle-timeout <SECONDS>",
-                                    "--status-file <PATH>", "--version", "TOUR_DIR" })
+        for (const char *option :
+             { "--kiosk", "--hide-cursor", "--idle-timeout <SECONDS>", "--status-file <PATH>",
+               "--text-scale <auto|FACTOR>", "--version", "TOUR_DIR" })
             EXPECT_TRUE(line.text().contains(QString::fromUtf8(option))) << option;
     }
     for (const QStringList &a : { args({ "--version" }), args({ "-v", "tour" }) }) {
@@ -113,6 +120,11 @@ TEST(CommandLine, RefusesWhatItCannotUse)
         { args({ "--idle-timeout", "-5" }), "not '-5'" },
         { args({ "--idle-timeout", "2147484" }), "not '2147484'" },
         { args({ "--status-file=" }), "--status-file needs a file name" },
+        { args({ "--text-scale" }), "Missing value after '--text-scale'" },
+        { args({ "--text-scale", "big" }), "not 'big'" },
+        { args({ "--text-scale", "0.2" }), "not '0.2'" },
+        { args({ "--text-scale", "5" }), "not '5'" },
+        { args({ "--text-scale", "nan" }), "not 'nan'" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());

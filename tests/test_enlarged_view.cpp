@@ -3,6 +3,8 @@
 // open, close and set aside the view, and where the enlarged window lies.
 #include "PictureWindows.h"
 
+#include "ui/ListBox.h"
+
 #include "ui/ImageView.h"
 #include "ui/SpeedButton.h"
 
@@ -144,8 +146,8 @@ protected:
     ViewState state()
     {
         TForm1 &f = form();
-        return { form4().isVisible(), f.picture->isVisibleTo(&f), f.isFullPictureShown(), f.zoom->isEnabled(),
-                 f.dezoom->isEnabled() };
+        return { form4().isVisibleTo(&form()), f.picture->isVisibleTo(&f), f.isFullPictureShown(),
+                 f.zoom->isEnabled(), f.dezoom->isEnabled() };
     }
 
     QString m_large;
@@ -236,21 +238,23 @@ TEST_F(EnlargedView, OpenViewIsOnTopAndHasTheKeyboardUntilItCloses)
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     apply(Event::showLarge);
-    EXPECT_FALSE(f4.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(f4.isStayOnTop());
+    f.spisokeksk->setFocus();
 
     apply(Event::zoom);
-    EXPECT_TRUE(f4.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(f4.isStayOnTop());
     EXPECT_TRUE(f4.windowFlags() & Qt::FramelessWindowHint);
-    ASSERT_NE(f4.windowHandle(), nullptr);
-    EXPECT_EQ(f4.windowHandle()->transientParent(), f.windowHandle());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&f4));
-    // Setting the flag re-creates the window; it must not move it.
+    // Inside the main window and above everything in it, with the keyboard.
+    EXPECT_EQ(f4.parentWidget(), &f);
+    EXPECT_FALSE(f4.isWindow());
+    EXPECT_EQ(f.childAt(f4.geometry().center()), f4.fullpicture);
+    EXPECT_TRUE(f4.hasFocus());
     EXPECT_EQ(describe(f4.geometry()), describe(QRect(103, 77, 819, 614)));
 
-    // Closing it gives the keyboard back to the main window.
-    QTest::keyClick(&f4, Qt::Key_Escape);
+    // Closing it gives the keyboard back to where it was.
+    QTest::keyClick(f.windowHandle(), Qt::Key_Escape);
     EXPECT_FALSE(f4.isVisible());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+    EXPECT_TRUE(f.spisokeksk->hasFocus());
 }
 
 TEST_F(EnlargedView, WindowIsSizedToThePictureAndCentredOnTheScreen)
@@ -278,7 +282,7 @@ TEST_F(EnlargedView, WindowIsSizedToThePictureAndCentredOnTheScreen)
             SCOPED_TRACE(std::string(c.name) + (opened ? ", view open" : ", view closed"));
             const QColor color = QColor::fromHsv(c.natural.width() % 360, 200, 200);
             ASSERT_TRUE(show(writePicture(QStringLiteral("p.jpg"), c.natural, color)));
-            EXPECT_EQ(f4.isVisible(), opened);
+            EXPECT_EQ(f4.isVisibleTo(&form()), opened);
             EXPECT_EQ(describe(f4.geometry()), describe(c.window));
             EXPECT_EQ(describe(f4.fullpicture->geometry()), describe(QRect(QPoint(0, 0), c.window.size())));
             EXPECT_EQ(f4.fullpicture->stretch(), c.stretch);

@@ -7,9 +7,11 @@
 #include "ui/Unit3.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,24 @@ const QStringList tourLines {
 };
 const QString instructionsText = QStringLiteral("Choose a stop.\n\n  <b>kept</b>\n[END] \n[End]\nLast line.");
 
+// Counts the times a widget is shown and hidden.
+class ShowCounter : public QObject
+{
+public:
+    explicit ShowCounter(QWidget *watched) { watched->installEventFilter(this); }
+    int shows = 0;
+    int hides = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        shows += event->type() == QEvent::Show ? 1 : 0;
+        hides += event->type() == QEvent::Hide ? 1 : 0;
+        return false;
+    }
+};
+
+// The two windows inside a screen-sized stand-in for the main window.
 class InfoWindows : public ::testing::Test
 {
 protected:
@@ -40,19 +60,25 @@ protected:
     {
         m_savedLines = configLines;
         configLines = StringList(tourLines);
-        m_form2 = std::make_unique<TForm2>();
-        m_form3 = std::make_unique<TForm3>();
+        m_host = std::make_unique<QWidget>();
+        m_host->setGeometry(QGuiApplication::primaryScreen()->geometry());
+        m_host->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_host.get()));
+        m_form2 = std::make_unique<TForm2>(m_host.get());
+        m_form3 = std::make_unique<TForm3>(m_host.get());
     }
 
     void TearDown() override
     {
         m_form3.reset();
         m_form2.reset();
+        m_host.reset();
         configLines = m_savedLines;
     }
 
     static QString text(const RichTextView *view) { return view->toPlainText(); }
 
+    std::unique_ptr<QWidget> m_host;
     std::unique_ptr<TForm2> m_form2;
     std::unique_ptr<TForm3> m_form3;
 
@@ -67,7 +93,7 @@ TEST_F(InfoWindows, AreCreatedHiddenWithTheirLook)
     struct Case
     {
         const char *name;
-        QDialog *window;
+        FramedOverlay *window;
         RichTextView *view;
         QString caption;
         QSize client;
@@ -81,16 +107,18 @@ TEST_F(InfoWindows, AreCreatedHiddenWithTheirLook)
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(c.window->isVisible());
         EXPECT_EQ(c.window->windowTitle(), c.caption);
+        EXPECT_EQ(c.window->caption(), c.caption);
 
-        const Qt::WindowFlags flags = c.window->windowFlags();
-        EXPECT_EQ(c.window->windowType(), Qt::Dialog);
-        EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
-        EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
-        EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
-        EXPECT_FALSE(flags.testFlag(Qt::WindowStaysOnTopHint));
-        EXPECT_EQ(c.window->minimumSize(), c.client);
-        EXPECT_EQ(c.window->maximumSize(), c.client);
-        EXPECT_FALSE(c.window->testAttribute(Qt::WA_QuitOnClose));
+        // Inside the main window, with a close button and no minimise or
+        // maximise: the caption bar holds that one button.
+        EXPECT_FALSE(c.window->isWindow());
+        EXPECT_EQ(c.window->parentWidget(), m_host.get());
+        const auto buttons = c.window->captionBar()->findChildren<QAbstractButton *>();
+        ASSERT_EQ(buttons.size(), 1);
+        EXPECT_EQ(buttons.front(), static_cast<QAbstractButton *>(c.window->closeButton()));
+        EXPECT_FALSE(c.window->isStayOnTop());
+        EXPECT_EQ(c.window->minimumSize(), c.window->maximumSize());
+        EXPECT_EQ(c.window->clientGeometry().size(), c.client);
 
         EXPECT_EQ(c.window->palette().color(QPalette::Window), QColor(0xBF, 0xCD, 0xDB));
         EXPECT_EQ(c.window->font().pixelSize(), 11);
@@ -101,19 +129,66 @@ TEST_F(InfoWindows, AreCreatedHiddenWithTheirLook)
         EXPECT_TRUE(text(c.view).isEmpty());
 
         c.window->show();
-        EXPECT_EQ(c.window->size(), c.client);
+        EXPECT_EQ(c.window->clientGeometry().size(), c.client);
         EXPECT_EQ(c.view->geometry(), QRect(QPoint(0, 0), c.client));
-        // Centred by halves: the screen's half minus the window's half.
-        EXPECT_EQ(c.window->pos(), QPoint(1024 / 2 - c.client.width() / 2, 768 / 2 - c.client.height() / 2));
+        // The frame lies around the client area, the caption bar above it.
+        const QRect client = c.window->clientGeometry();
+        const QRect frame = c.window->geometry();
+        EXPECT_EQ(frame.left() + FramedOverlay::kBorderPx, client.left());
+        EXPECT_EQ(frame.right() - FramedOverlay::kBorderPx, client.right());
+        EXPECT_EQ(frame.bottom() - FramedOverlay::kBorderPx, client.bottom());
+        EXPECT_EQ(client.top() - frame.top(), FramedOverlay::kBorderPx + FramedOverlay::kCaptionPx);
+        // The whole window centred by halves: the screen's half minus the window's half.
+        EXPECT_EQ(c.window->pos(), QPoint(1024 / 2 - frame.width() / 2, 768 / 2 - frame.height() / 2));
         c.window->hide();
     }
 }
 
-TEST_F(InfoWindows, ShowSectionShowsTheLinesUpToTheExactEndLine)
+TEST_F(InfoWindows, CaptionDragsTheWindowWithinTheScreen)
 {
     m_form2->showSection(1);
+    QWidget *bar = m_form2->captionBar();
+    const QPoint start = m_form2->pos();
+    const QPoint grip(40, 10);
+    struct Step
+    {
+        const char *name;
+        QPoint by; // pointer movement from the press
+        QPoint expected;
+    } steps[] = {
+        { "a little", { -30, 25 }, start + QPoint(-30, 25) },
+        { "past the top left", { -2000, -2000 }, { 0, 0 } },
+        { "past the bottom right", { 2000, 2000 }, { 1024 - m_form2->width(), 768 - m_form2->height() } },
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        m_form2->move(start);
+        QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+        QMouseEvent move(QEvent::MouseMove, QPointF(grip + step.by),
+                         bar->mapToGlobal(QPointF(grip + step.by)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, grip + step.by);
+        EXPECT_EQ(m_form2->pos(), step.expected);
+    }
+    // The client area does not drag.
+    m_form2->move(start);
+    QTest::mousePress(m_form2->client(), Qt::LeftButton, {}, QPoint(40, 40));
+    QTest::mouseMove(m_form2->client(), QPoint(90, 90));
+    QTest::mouseRelease(m_form2->client(), Qt::LeftButton, {}, QPoint(90, 90));
+    EXPECT_EQ(m_form2->pos(), start);
+}
+
+TEST_F(InfoWindows, ShowSectionShowsTheLinesUpToTheExactEndLine)
+{
+    m_form3->showSection(9);
+    m_form2->showSection(1);
     EXPECT_TRUE(m_form2->isVisible());
-    EXPECT_TRUE(m_form2->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(m_form2->isStayOnTop());
+    // Above everything else in the main window, the other window included,
+    // with the keyboard in its text.
+    EXPECT_EQ(m_host->childAt(m_form2->geometry().center()), m_form2->sRichEdit1->viewport());
+    EXPECT_TRUE(m_form2->sRichEdit1->hasFocus());
     EXPECT_FALSE(m_form2->isModal());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     // A blank after the marker and other letter case are text; empty lines and
@@ -139,10 +214,10 @@ TEST_F(InfoWindows, MissingHeaderShowsTheCatalogueFromItsSecondLine)
 TEST_F(InfoWindows, EachPressAppendsTheSectionAgainWithoutReshowingTheWindow)
 {
     m_form2->showSection(1);
-    const WId id = m_form2->winId();
+    const ShowCounter counter(m_form2.get());
     m_form2->showSection(1);
     EXPECT_TRUE(m_form2->isVisible());
-    EXPECT_EQ(m_form2->winId(), id);
+    EXPECT_EQ(counter.hides, 0);
     EXPECT_EQ(text(m_form2->sRichEdit1), instructionsText + QLatin1Char('\n') + instructionsText);
 }
 
@@ -153,9 +228,13 @@ TEST_F(InfoWindows, EveryWayOfClosingHidesAndEmpties)
         const char *name;
         void (*closeIt)(TForm2 *);
     } cases[] = {
-        { "frame button or Alt+F4",
+        { "close command",
           [](TForm2 *w) {
               w->close();
+          } },
+        { "close button",
+          [](TForm2 *w) {
+              QTest::mouseClick(static_cast<QWidget *>(w->closeButton()), Qt::LeftButton);
           } },
         { "rejected",
           [](TForm2 *w) {
@@ -176,7 +255,7 @@ TEST_F(InfoWindows, EveryWayOfClosingHidesAndEmpties)
 
         m_form2->showSection(1);
         EXPECT_TRUE(m_form2->isVisible());
-        EXPECT_TRUE(m_form2->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_TRUE(m_form2->isStayOnTop());
         EXPECT_EQ(text(m_form2->sRichEdit1), instructionsText);
         m_form2->close();
     }

@@ -357,3 +357,56 @@ TEST_F(MapView, TheCursorIsTheArrowOverASpotAndTheHandElsewhere)
         EXPECT_EQ(f.karta->cursor().shape(), m.shape);
     }
 }
+
+// The rest of a click whose press on a spot started a stop lands on the
+// panels; with the map panned so that a spot lies over "Выход", a double click
+// there must neither end the program nor press anything else.
+TEST_F(MapView, TheRestOfAClickOnASpotDoesNotReachThePanels)
+{
+    m_stops[0].spot = QPoint(1500, 1200);
+    writeTour();
+    TForm1 &f = start();
+    const QPoint exitCentre = f.exit->mapTo(&f, f.exit->rect().center());
+    // Pan the map so that stop 1's spot lies under the middle of "Выход".
+    openMap();
+    const QPoint pan = exitCentre - m_stops[0].spot; // the map's wanted top left
+    for (int i = 0; i < 3; ++i) {
+        const QPoint step = (pan - f.karta->pos()) / (3 - i);
+        drag(windowCentre(), step);
+    }
+    ASSERT_EQ(pointText(f.karta->pos()), pointText(pan));
+    ASSERT_EQ(inWindow(m_stops[0].spot), exitCentre);
+
+    int exitClicks = 0;
+    QObject::connect(f.exit, &QPushButton::clicked, [&] { ++exitClicks; });
+    struct Case
+    {
+        const char *name;
+        void (*input)(QWindow *window, QPoint at);
+    } cases[] = {
+        { "a click",
+          [](QWindow *w, QPoint at) {
+              QTest::mouseClick(w, Qt::LeftButton, {}, at);
+          } },
+        { "a double click",
+          [](QWindow *w, QPoint at) {
+              QTest::mouseDClick(w, Qt::LeftButton, {}, at);
+          } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openMap();
+        ASSERT_TRUE(mapShown());
+        c.input(f.windowHandle(), exitCentre);
+        EXPECT_FALSE(mapShown());
+        EXPECT_EQ(f.controller().currentStop(), 0);
+        EXPECT_TRUE(f.isVisible()) << "the program ended";
+        EXPECT_EQ(exitClicks, 0);
+        EXPECT_FALSE(f.exit->isDown());
+    }
+
+    // A later click on "Выход", after the double-click time, is the visitor's own.
+    QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {}, exitCentre, 1000);
+    EXPECT_EQ(exitClicks, 1);
+    EXPECT_TRUE(m_report.messages().isEmpty()) << errors();
+}

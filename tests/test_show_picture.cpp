@@ -19,7 +19,7 @@ std::string windowState(const TForm1 &f, const TForm4 &f4)
         + " natural " + describe(QRect(QPoint(), f.picture->naturalSize())) + " | "
         + flag("zoom", f.zoom->isEnabled()) + flag("dezoom", f.dezoom->isEnabled())
         + flag("fullPictureShown", f.isFullPictureShown()) + "| Form4 " + describe(f4.geometry()) + " "
-        + flag("visible", f4.isVisible()) + "fullpicture " + describe(f4.fullpicture->geometry()) + " "
+        + flag("visible", f4.isVisibleTo(&f)) + "fullpicture " + describe(f4.fullpicture->geometry()) + " "
         + flag("stretch", f4.fullpicture->stretch()) + "image "
         + std::to_string(f4.fullpicture->image().cacheKey());
 }
@@ -111,7 +111,7 @@ TEST_F(PictureWindows, PictureThatCannotBeLoadedIsReportedAndChangesNothing)
     TForm1 &f = form();
     ASSERT_TRUE(show(writePicture(QStringLiteral("large.jpg"), QSize(1600, 1200))));
     f.zoom->click();
-    ASSERT_TRUE(form4().isVisible());
+    ASSERT_TRUE(form4().isVisibleTo(&form()));
 
     for (const auto &c : cases) {
         SCOPED_TRACE(c.builtName);

@@ -89,6 +89,9 @@ sheet=$(skin_sheet "$root/usr/bin/sonavia-player")
 [ "$sheet" = "$root/usr/share/sonavia/Skins/BluePlastic/skin.qss" ] ||
   fail "the unpacked player read its skin from '$sheet'"
 
+"$root/usr/bin/sonavia-tourcheck" "$top/examples/demo-tour" >/dev/null ||
+  fail "the unpacked tour checker does not pass the demo tour"
+
 if [ "$install" = yes ]; then
   echo "-- installed with dpkg"
   [ "$(id -u)" -eq 0 ] || fail "--install needs root"
@@ -108,6 +111,7 @@ if [ "$install" = yes ]; then
   dpkg -r sonavia-player
   [ ! -e /usr/bin/sonavia-player ] || fail "dpkg -r left /usr/bin/sonavia-player"
   dpkg --purge sonavia-player
+  trap 'rm -rf "$work"' EXIT
   [ ! -e /etc/default/sonavia-kiosk ] || fail "the purge left /etc/default/sonavia-kiosk"
 fi
 echo "-- package checks passed"

@@ -12,7 +12,7 @@ packages=(
 )
 if [ "${1:-}" = "--screenshot" ]; then
   # tools/screenshot.sh runs the player under a virtual X server.
-  packages+=(xvfb xauth imagemagick)
+  packages+=(xvfb xauth imagemagick xdotool)
 fi
 if [ "${1:-}" = "--fixtures" ]; then
   # tools/make-*-fixtures.sh rebuild the committed test files.
@@ -25,6 +25,9 @@ if [ "${1:-}" = "--test" ]; then
   # lintian; systemd-analyze verifies the kiosk unit, which runs cage and
   # names its manual page.
   packages+=(dpkg-dev file lintian systemd man-db cage qt6-wayland)
+  # A screen reader's view of the running player: AT-SPI over a private D-Bus
+  # session under a virtual X server.
+  packages+=(xvfb dbus dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0 libglib2.0-bin)
 fi
 
 missing=()

@@ -22,6 +22,12 @@ cmake -S "$top" -B "$top/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONAVIA
 cmake --build "$top/build-test" -j"$jobs"
 ctest --test-dir "$top/build-test" --output-on-failure -j"$jobs"
 
+echo "== Screen reader (AT-SPI) on the running player"
+bash "$top/tools/atspi/test-screen-reader.sh" "$top/build-test"
+
+echo "== Debian package (lintian, systemd-analyze verify, the unpacked player)"
+SONAVIA_JOBS="$jobs" bash "$top/tools/check-package.sh"
+
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSONAVIA_SANITIZE=ON \
   -DSONAVIA_BENCH=OFF -DSONAVIA_WERROR=ON >/dev/null

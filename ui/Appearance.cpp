@@ -4,9 +4,29 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace Appearance {
+
+namespace {
+double g_textScale = 1.0;
+} // namespace
+
+void setTextScale(double factor)
+{
+    g_textScale = factor > 0 ? factor : 1.0;
+}
+
+double textScale()
+{
+    return g_textScale;
+}
+
+int scaled(int designedPx)
+{
+    return std::max(1, int(std::lround(designedPx * g_textScale)));
+}
 
 QColor clInactiveCaption()
 {
@@ -53,7 +73,7 @@ QFont font(int storedHeight)
     }();
     QFont result(family);
     result.setStyleHint(QFont::SansSerif);
-    result.setPixelSize(std::max(1, std::abs(storedHeight)));
+    result.setPixelSize(scaled(std::abs(storedHeight)));
     result.setWeight(QFont::Normal);
     return result;
 }

@@ -19,7 +19,16 @@ QColor clWindowText();
 
 // A stored font height: negative values are character heights in pixels
 // (-11, -12, -13, -16); a positive value is taken as the same pixel height.
-// The face covers Cyrillic.
+// The face covers Cyrillic. The height is multiplied by the text scale.
 QFont font(int storedHeight);
+
+// The factor every font, the stop list's row height and the glyphs are
+// drawn at; 1, the designed look, unless the program was asked for larger
+// text. Set once before the windows are made: controls take it as they are
+// created.
+void setTextScale(double factor);
+double textScale();
+// A designed length in pixels at the text scale, rounded, at least 1.
+int scaled(int designedPx);
 
 } // namespace Appearance

@@ -1,5 +1,6 @@
 #include "ui/EffectLabel.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
@@ -19,6 +20,11 @@ void EffectLabel::setCaption(const QString &caption)
         return;
     m_caption = caption;
     fitToText();
+    // A screen reader reads the caption as the label's name.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void EffectLabel::setTextColor(const QColor &color)

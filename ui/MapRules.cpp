@@ -89,3 +89,52 @@ std::optional<QPoint> MapDrag::release(qint32 X, qint32 Y, QRect map, QSize scre
     return QPoint(ClampMapOffset(left, screen.width(), map.width()),
                   ClampMapOffset(top, screen.height(), map.height()));
 }
+
+bool HasHotspot(const std::vector<ekskursija> &stopRecords, qint32 count, qint32 index)
+{
+    return index >= 0 && index < recordsToScan(stopRecords, count) && stopRecords[size_t(index)].sectionRead;
+}
+
+qint32 NextHotspot(const std::vector<ekskursija> &stopRecords, qint32 count, qint32 from, int step)
+{
+    const qint32 usable = recordsToScan(stopRecords, count);
+    if (usable == 0)
+        return -1;
+    const qint32 direction = step < 0 ? -1 : 1;
+    qint32 index = from;
+    if (index < 0 || index >= usable)
+        index = direction > 0 ? -1 : usable;
+    for (qint32 tried = 0; tried < usable; ++tried) {
+        index = ((index + direction) % usable + usable) % usable;
+        if (stopRecords[size_t(index)].sectionRead)
+            return index;
+    }
+    return -1;
+}
+
+namespace {
+
+// One axis: the offset that keeps [low, high) of the map inside the screen,
+// moving as little as possible from `offset`.
+qint64 showSpan(qint64 offset, qint64 low, qint64 high, qint32 screenLength)
+{
+    if (offset + low < 0)
+        return -low;
+    if (offset + high > screenLength)
+        return qint64(screenLength) - high;
+    return offset;
+}
+
+} // namespace
+
+QPoint PanToShow(QRect map, QPoint centre, QSize screen, qint32 marginPx)
+{
+    const qint64 reach = hotspotReachPx + qint64(marginPx);
+    const qint64 left
+        = showSpan(map.x(), qint64(centre.x()) - reach, qint64(centre.x()) + reach, screen.width());
+    const qint64 top
+        = showSpan(map.y(), qint64(centre.y()) - reach, qint64(centre.y()) + reach, screen.height());
+    const qint32 x = left == map.x() ? map.x() : ClampMapOffset(left, screen.width(), map.width());
+    const qint32 y = top == map.y() ? map.y() : ClampMapOffset(top, screen.height(), map.height());
+    return QPoint(x, y);
+}

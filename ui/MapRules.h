@@ -7,6 +7,8 @@
 //   CursorAt(stops, count, p)       the cursor the move handler sets, or none
 //   ClampMapOffset(proposed, ...)   one axis of the pan clamp
 //   MapDrag                         mouseDownOnMap, draggingMap, mouseDownX, mouseDownY
+//   NextHotspot(stops, count, ...)  the keyboard's focus ring: the next hotspot in order
+//   PanToShow(map, centre, screen)  where the map goes so a focused hotspot is in view
 //
 // How the handlers use them:
 //   kartaMouseDown (not the right button):
@@ -50,6 +52,21 @@ std::optional<Qt::CursorShape> CursorAt(const std::vector<ekskursija> &stopRecor
 // A map at least as large as the screen therefore always covers it; a smaller
 // one dragged below 0 sits with its far edge on the screen's far edge.
 qint32 ClampMapOffset(qint64 proposed, qint32 screenLength, qint32 mapLength);
+
+// The hotspot the keyboard's focus ring moves to from `from` by one step
+// (+1 forward, -1 back) in catalogue order, going round at either end and
+// skipping records without a hotspot; from -1 it is the first (forward) or
+// the last (back). -1 when there is no hotspot at all.
+qint32 NextHotspot(const std::vector<ekskursija> &stopRecords, qint32 count, qint32 from, int step);
+
+// True when record `index` is one of the first `count` and has a hotspot.
+bool HasHotspot(const std::vector<ekskursija> &stopRecords, qint32 count, qint32 index);
+
+// The map's top left corner that brings the hotspot around `centre` (map
+// pixels), with `marginPx` around it, into a screen of `screen`, moving the
+// map as little as possible; the result obeys the pan clamp on each axis, so
+// the map never uncovers the window where it is larger than the screen.
+QPoint PanToShow(QRect map, QPoint centre, QSize screen, qint32 marginPx);
 
 // The press-and-drag state of the map, false and 0 at start. It lives as long as
 // the main window and keeps its values from one visit of the map to the next.

@@ -1,6 +1,7 @@
 #include "ui/SpeedButton.h"
 
 #include "platform/Skin.h"
+#include "ui/Appearance.h"
 
 #include <QIcon>
 #include <QPainter>
@@ -109,8 +110,35 @@ QImage SpeedButton::glyphImage(Glyph glyph, int side)
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(side / 41.0, side / 41.0);
+    // Larger symbols grow about the middle of the design grid.
+    const double zoom = glyphZoom(glyph);
+    painter.translate(20.5, 20.5);
+    painter.scale(zoom, zoom);
+    painter.translate(-20.5, -20.5);
     drawGlyph(painter, glyph);
     return image;
+}
+
+double SpeedButton::glyphZoom(Glyph glyph)
+{
+    // The widest symbols reach 14.5 of the grid's 20.5 from its middle, so
+    // 1.35 keeps a pixel's room; the magnifiers nearly fill it already. The
+    // four media symbols share one factor, so they stay alike.
+    const bool magnifier = glyph == Glyph::ZoomIn || glyph == Glyph::ZoomOut;
+    return std::clamp(Appearance::textScale(), 1.0, magnifier ? 1.1 : 1.35);
+}
+
+void SpeedButton::setStaysDown(bool down)
+{
+    if (down == isChecked())
+        return;
+    setCheckable(true);
+    setChecked(down);
+}
+
+void SpeedButton::nextCheckState()
+{
+    // Only setStaysDown holds the button down.
 }
 
 void SpeedButton::resizeEvent(QResizeEvent *event)

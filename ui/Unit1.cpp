@@ -1,7 +1,9 @@
 #include "ui/Unit1.h"
 
 #include "catalogue/Catalogue.h"
+#include "kiosk/StaffKeys.h"
 #include "platform/Clock.h"
+#include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/MediaPlayer.h"
 #include "platform/PictureLoader.h"
@@ -26,14 +28,22 @@
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
+#include "ui/access/AccessibleNames.h"
+#include "ui/access/FocusRing.h"
+#include "ui/access/KeyboardAccess.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QInputDevice>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTimer>
+
+#include <algorithm>
 
 TForm1 *Form1 = nullptr;
 
@@ -101,6 +111,20 @@ QSize screenSize()
     return screen ? screen->geometry().size() : QSize(0, 0);
 }
 
+bool touchScreenPresent()
+{
+    const QList<const QInputDevice *> devices = QInputDevice::devices();
+    return std::any_of(devices.begin(), devices.end(), [](const QInputDevice *device) {
+        return device->type() == QInputDevice::DeviceType::TouchScreen;
+    });
+}
+
+// The back control on the map: large enough for a finger (about 15 mm on a
+// 96 dpi screen) and away from the map's edge.
+constexpr QRect kMapBackGeometry(16, 16, 176, 64);
+// Room kept around a focused hotspot when the map pans to it.
+constexpr qint32 kMapFocusMarginPx = 40;
+
 } // namespace
 
 TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
@@ -123,15 +147,27 @@ TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
     // The screen reaches the controls only when the controller asks it
     // something, which no event can do before the controls exist.
     m_controller = std::make_unique<StopController>(*m_screen, *m_mediaplayer, *m_clock);
+    m_controller->onTourEnded = [this] {
+        if (onTourEnded)
+            onTourEnded();
+    };
+    // Errors are logged with the stop that was playing.
+    ErrorReport::setStopNumber([this] { return std::max(0, m_controller->currentStop() + 1); });
 
+    // Before the controls exist, so that each is named as it is made.
+    AccessibleNames::install();
     createControls();
+    createAccessControls();
     connectHandlers();
+    qApp->installEventFilter(this);
     ErrorReport::guard([this] { FormCreate(this); });
 }
 
 TForm1::~TForm1()
 {
     // The controller first: its timers may not tick into a half-destroyed window.
+    ErrorReport::setStopNumber(nullptr);
+    qApp->removeEventFilter(this);
     m_controller.reset();
     // Then the decodes, whose results must not reach a half-destroyed window.
     m_preparer.reset();
@@ -220,7 +256,7 @@ void TForm1::createControls()
     spisokeksk->setObjectName(QStringLiteral("spisokeksk"));
     spisokeksk->setGeometry(330, 40, 140, 108);
     spisokeksk->setFont(Appearance::font(-16));
-    spisokeksk->setItemHeight(20);
+    spisokeksk->setItemHeight(Appearance::scaled(20));
     spisokeksk->setAutoCompleteDelay(500);
     Skin::setSection(spisokeksk, QStringLiteral("PANEL"));
     prosmotr
@@ -279,8 +315,10 @@ void TForm1::connectHandlers()
     // framework's own dispatch would: an error ends the handler, is shown, and
     // the program goes on. Handlers that call each other pass errors through.
     const auto click = [this](auto *control, void (TForm1::*handler)(QObject *)) {
-        connect(control, &QAbstractButton::clicked, this,
-                [this, control, handler] { ErrorReport::guard([&] { (this->*handler)(control); }); });
+        connect(control, &QAbstractButton::clicked, this, [this, control, handler] {
+            ErrorReport::guard([&] { (this->*handler)(control); });
+            showPausedState();
+        });
     };
     click(sButton1, &TForm1::sButton1Click);
     click(audioexp, &TForm1::audioexpClick);
@@ -296,23 +334,51 @@ void TForm1::connectHandlers()
     click(back, &TForm1::backClick);
     click(zoom, &TForm1::zoomClick);
     click(dezoom, &TForm1::dezoomClick);
+    click(mapBack, &TForm1::mapBackClick);
+
+    // A long stop text is laid out after the start sequence; its scrolling is
+    // armed when its line count is known, and a text cut at the size limit
+    // is reported then.
+    connect(sMemo1, &RichTextView::laidOut, this, [this](qint32 lines) {
+        ErrorReport::guard([&] {
+            m_controller->textLaidOut(lines);
+            if (!sMemo1->cutMessage().isEmpty())
+                throw Error(sMemo1->cutMessage());
+        });
+    });
 
     connect(spisokeksk, &ListBox::userClicked, this,
             [this] { ErrorReport::guard([this] { spisokekskClick(spisokeksk); }); });
-    connect(spisokeksk, &ListBox::userDoubleClicked, this,
-            [this] { ErrorReport::guard([this] { spisokekskDblClick(spisokeksk); }); });
+    connect(spisokeksk, &ListBox::userDoubleClicked, this, [this] {
+        ErrorReport::guard([this] { spisokekskDblClick(spisokeksk); });
+        showPausedState();
+    });
 
+    // While a drag follows the pointer the map moves under it; the handlers
+    // still get positions on the map as it stood at the press, so that the
+    // release moves and clamps it as a drag without following would.
+    const auto onMapAtPress = [this](int x, int y) {
+        return m_mapBackShown ? QPoint(x, y) + karta->pos() - m_panOrigin : QPoint(x, y);
+    };
     connect(karta, &ImageView::mouseDown, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+                m_panOrigin = karta->pos();
                 ErrorReport::guard([&] { kartaMouseDown(karta, button, shift, x, y); });
+                showPausedState();
             });
     connect(karta, &ImageView::mouseMove, this,
-            [this](Qt::MouseButtons, Qt::KeyboardModifiers shift, int x, int y) {
-                ErrorReport::guard([&] { kartaMouseMove(karta, shift, x, y); });
+            [this, onMapAtPress](Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y) {
+                const QPoint at = onMapAtPress(x, y);
+                ErrorReport::guard([&] { kartaMouseMove(karta, shift, at.x(), at.y()); });
+                if (m_mapBackShown && buttons != Qt::NoButton && m_mapDrag.draggingMap())
+                    karta->move(m_panOrigin + at - QPoint(m_mapDrag.mouseDownX(), m_mapDrag.mouseDownY()));
             });
     connect(karta, &ImageView::mouseUp, this,
-            [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
-                ErrorReport::guard([&] { kartaMouseUp(karta, button, shift, x, y); });
+            [this, onMapAtPress](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+                const QPoint at = onMapAtPress(x, y);
+                if (m_mapBackShown)
+                    karta->move(m_panOrigin);
+                ErrorReport::guard([&] { kartaMouseUp(karta, button, shift, at.x(), at.y()); });
             });
 
     // The timers tick into the controller, which wires them itself; they
@@ -327,7 +393,10 @@ void TForm1::FormCreate(QObject *)
         Skin::skinDirectoryFor(QCoreApplication::applicationDirPath(), sSkinManager1->skinName()));
     sSkinManager1->setActive(true);
 
-    LoadCatalogue(stops);
+    {
+        const ErrorReport::FileScope scope(QStringLiteral("config.txt"));
+        LoadCatalogue(stops);
+    }
 
     layOutForScreen();
 
@@ -373,17 +442,7 @@ void TForm1::layOutForScreen()
     sPanel2->setGeometry(l.sPanel2);
     sPanel3->setGeometry(l.sPanel3);
 
-    // The cover: never offered in the enlarged view, so zoom stays disabled.
-    const QSize panel = sPanel1->size();
-    const Picture cover = PictureLoader::load(QStringLiteral("Images\\oblozhka.jpg"), [panel](QSize natural) {
-        return CoverFit(natural, panel, nullptr).size();
-    });
-    bool stretch = false;
-    const QRect coverRect = CoverFit(QSize(cover.naturalWidth, cover.naturalHeight), panel, &stretch);
-    picture->setPicture(cover);
-    picture->setStretch(stretch);
-    picture->setGeometry(coverRect);
-    picture->show();
+    showCover();
 
     sMemo1->setGeometry(l.sMemo1);
 
@@ -416,6 +475,22 @@ void TForm1::layOutForScreen()
     exit->setGeometry(l.exit);
 }
 
+void TForm1::showCover()
+{
+    // The cover: never offered in the enlarged view, so zoom stays disabled.
+    const QSize panel = sPanel1->size();
+    const QString name = QStringLiteral("Images\\oblozhka.jpg");
+    const ErrorReport::FileScope scope(name);
+    const Picture cover = PictureLoader::load(
+        name, [panel](QSize natural) { return CoverFit(natural, panel, nullptr).size(); });
+    bool stretch = false;
+    const QRect coverRect = CoverFit(QSize(cover.naturalWidth, cover.naturalHeight), panel, &stretch);
+    picture->setPicture(cover);
+    picture->setStretch(stretch);
+    picture->setGeometry(coverRect);
+    picture->show();
+}
+
 void TForm1::loadMapInBackground()
 {
     // A missing map fails here, at its step of the layout, as it always did;
@@ -444,8 +519,11 @@ void TForm1::centreCaptions()
 
 void TForm1::ShowPicture(const QString &builtName)
 {
+    // An error of this picture is logged with its name.
+    const ErrorReport::FileScope scope(builtName);
     m_preparer->setSizes(sPanel1->size(), screenSize());
-    const auto handOver = [this](const PicturePreparer::Outcome &outcome) {
+    const auto handOver = [this, builtName](const PicturePreparer::Outcome &outcome) {
+        const ErrorReport::FileScope pictureScope(builtName);
         // Prepared ahead: its error is raised here, at this step, before
         // anything changes, as the decode itself would have raised it.
         if (outcome.error)
@@ -524,6 +602,9 @@ void TForm1::sButton1Click(QObject *)
         Form3->hide();
     if (Form4)
         Form4->hide();
+    mapBack->setVisible(m_mapBackShown);
+    mapBack->raise();
+    mapFocusRing->setVisible(m_mapFocus >= 0 && m_keyboard->keyboardInUse());
 }
 
 void TForm1::kartaMouseDown(QObject *, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y)
@@ -537,6 +618,10 @@ void TForm1::kartaMouseDown(QObject *, Qt::MouseButton Button, Qt::KeyboardModif
     // in catalogue order is left playing. A start that fails ends the loop
     // with the map still up and the press not recorded.
     for (const qint32 i : HotspotsAt(stops, UsableStopCount(), QPoint(X, Y))) {
+        // What follows of this click lands on the panels, not on the map.
+        m_clickTail.begin(m_lastPressMs, m_lastPressAt,
+                          QGuiApplication::styleHints()->mouseDoubleClickInterval(),
+                          QGuiApplication::styleHints()->mouseDoubleClickDistance());
         m_controller->StartStop(i);
         ShowPanels();
     }
@@ -571,7 +656,11 @@ void TForm1::kartaMouseMove(QObject *, Qt::KeyboardModifiers, int X, int Y)
 
 void TForm1::exitClick(QObject *)
 {
+    if (m_kiosk && !KioskStaffKeysHeld())
+        return;
+    m_closing = true;
     close();
+    m_closing = false;
 }
 
 void TForm1::stopClick(QObject *)
@@ -643,7 +732,7 @@ void TForm1::FormKeyPress(QObject *, QChar &Key)
 {
     // Esc puts an open enlarged view aside: the panel shows its picture again,
     // but fullPictureShown stays set, so leaving the map reopens the view.
-    if (Key == QChar(kEscapeCharacter) && Form4 && Form4->isVisible()) {
+    if (Key == QChar(kEscapeCharacter) && Form4 && !Form4->isHidden()) {
         Form4->hide();
         picture->show();
         dezoom->setEnabled(false);
@@ -684,6 +773,7 @@ void TForm1::ShowPanels()
     sPanel2->show();
     sPanel3->show();
     karta->hide();
+    mapBack->hide();
 }
 
 void TForm1::showEnlargedViewAgain()
@@ -706,10 +796,15 @@ void TForm1::dezoomClick(QObject *)
 void TForm1::keyPressEvent(QKeyEvent *event)
 {
     // A key a control did not take reaches the window too; the window handles
-    // only keys typed while it holds the focus itself.
+    // only keys typed while it holds the focus itself. The windows inside it
+    // keep their own keys, so a key sent here while one of them holds the
+    // focus is one typed into the main window.
     const QWidget *focus = focusWidget();
+    const bool inOverlay = focus
+        && ((Form2 && (focus == Form2 || Form2->isAncestorOf(focus)))
+            || (Form3 && (focus == Form3 || Form3->isAncestorOf(focus))) || (Form4 && focus == Form4));
     QChar key = TypedCharacter(*event);
-    if ((focus && focus != this) || key.isNull()) {
+    if ((focus && focus != this && !inOverlay) || key.isNull()) {
         QWidget::keyPressEvent(event);
         return;
     }
@@ -730,7 +825,213 @@ bool TForm1::event(QEvent *event)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    // A kiosk's visitor cannot close it; staff hold Ctrl+Alt.
+    if (m_kiosk && !m_closing && !KioskStaffKeysHeld()) {
+        event->ignore();
+        return;
+    }
     // Closing the main window ends the program, whatever other window is open.
     event->accept();
     QCoreApplication::quit();
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
+        && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    const QPoint at = mouse->globalPosition().toPoint();
+    if (m_clickTail.swallow(type, mouse->timestamp(), at, mouse->buttons()))
+        return true;
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        m_lastPressMs = mouse->timestamp();
+        m_lastPressAt = at;
+    }
+    return false;
+}
+
+void TForm1::ResetToStart()
+{
+    m_controller->resetToStart();
+    ShowPanels();
+    m_mapDrag = MapDrag();
+    karta->move(Layout::karta(karta->size()).topLeft());
+    // Closed as their close handlers close them: hidden and emptied, also
+    // when the map had only put them away.
+    if (Form2)
+        Form2->FormClose();
+    if (Form3)
+        Form3->FormClose();
+    if (Form4)
+        Form4->hide();
+    fullPictureShown = false;
+    zoom->setEnabled(false);
+    dezoom->setEnabled(false);
+    stop->setEnabled(false);
+    prosmotr->setEnabled(false);
+    progress->setProgress(0);
+    sMemo1->clearText();
+    const QString title = tourTitle.toUpper();
+    soprpicture->setCaption(title);
+    soprtext->setCaption(title);
+    centreCaptions();
+    spisokeksk->setItemIndex(0);
+    spisokeksk->scrollToTop();
+    if (QWidget *focus = focusWidget(); focus && focus != this)
+        focus->clearFocus();
+    showCover();
+}
+
+void TForm1::createAccessControls()
+{
+    // Above the map and the panels; seen only while the map is up.
+    mapBack = new QPushButton(QString::fromUtf16(u"\u2190 Назад"), this);
+    mapBack->setObjectName(QStringLiteral("mapBack"));
+    mapBack->setGeometry(kMapBackGeometry);
+    mapBack->setAutoDefault(false);
+    // The map's keys (Esc, Tab, Enter) go to the window, not to this button.
+    mapBack->setFocusPolicy(Qt::NoFocus);
+    mapBack->setFont(Appearance::font(-20));
+    Skin::setSection(mapBack, QStringLiteral("BUTTON"));
+    mapBack->hide();
+
+    mapFocusRing = new FocusRing(karta);
+    mapFocusRing->setObjectName(QStringLiteral("mapFocusRing"));
+    mapFocusRing->hide();
+
+    AccessibleNames::nameAll(this);
+    m_keyboard = new KeyboardAccess(*this);
+    setMapBackControlShown(touchScreenPresent());
+}
+
+void TForm1::mapBackClick(QObject *)
+{
+    ShowPanels();
+    showEnlargedViewAgain();
+}
+
+void TForm1::setMapBackControlShown(bool shown)
+{
+    m_mapBackShown = shown;
+    mapBack->setVisible(shown && isMapShown());
+    if (mapBack->isVisible())
+        mapBack->raise();
+}
+
+bool TForm1::isMapShown() const
+{
+    return !karta->isHidden();
+}
+
+bool TForm1::playing() const
+{
+    return mediaplayer->mode() == MediaPlayer::Mode::Playing;
+}
+
+bool TForm1::pausedShown() const
+{
+    return m_controller->paused() && !playing();
+}
+
+void TForm1::showPausedState()
+{
+    const bool paused = pausedShown();
+    stopMC->setStaysDown(paused);
+    progress->setPaused(paused);
+    progress->setAccessibleDescription(paused ? QString::fromUtf16(u"Пауза") : QString());
+}
+
+bool TForm1::runKeyCommand(KeyCommand command)
+{
+    bool handled = true;
+    ErrorReport::guard([&] {
+        switch (command) {
+        case KeyCommand::None:
+            handled = false;
+            break;
+        case KeyCommand::Activate:
+            if (isMapShown()) {
+                startFocusedHotspot();
+            } else if (QWidget *focus = focusWidget(); focus == spisokeksk) {
+                spisokekskDblClick(spisokeksk);
+            } else if (auto *button = qobject_cast<QPushButton *>(focus);
+                       button && button->isVisible() && button->isEnabled()) {
+                button->click();
+            } else {
+                handled = false;
+            }
+            break;
+        case KeyCommand::PlayPause:
+            if (playing())
+                stopMCClick(stopMC);
+            else
+                playClick(play);
+            break;
+        case KeyCommand::Play:
+            if (!playing())
+                playClick(play);
+            break;
+        case KeyCommand::Pause:
+            if (playing())
+                stopMCClick(stopMC);
+            break;
+        case KeyCommand::Next:
+            nexttracClick(nexttrac);
+            break;
+        case KeyCommand::Previous:
+            prevtracClick(prevtrac);
+            break;
+        case KeyCommand::OpenMap:
+            if (!isMapShown())
+                sButton1Click(sButton1);
+            break;
+        case KeyCommand::Instructions:
+            audioexpClick(audioexp);
+            break;
+        case KeyCommand::MapNext:
+            moveMapFocus(+1);
+            break;
+        case KeyCommand::MapPrevious:
+            moveMapFocus(-1);
+            break;
+        }
+    });
+    showPausedState();
+    return handled;
+}
+
+void TForm1::moveMapFocus(int step)
+{
+    const qint32 count = UsableStopCount();
+    qint32 next = -1;
+    // The first move stands on the stop chosen in the list, when it has a hotspot.
+    if (m_mapFocus < 0 && HasHotspot(stops, count, spisokeksk->itemIndex()))
+        next = spisokeksk->itemIndex();
+    else
+        next = NextHotspot(stops, count, m_mapFocus, step);
+    if (next < 0)
+        return;
+    m_mapFocus = next;
+    const ekskursija &record = stops[size_t(next)];
+    const QPoint centre(record.x, record.y);
+    karta->move(PanToShow(karta->geometry(), centre, screenSize(), kMapFocusMarginPx));
+    mapFocusRing->centreOn(centre);
+    mapFocusRing->setAccessibleName(spisokeksk->item(next) ? spisokeksk->item(next)->text() : record.name);
+    mapFocusRing->show();
+    mapFocusRing->raise();
+}
+
+void TForm1::startFocusedHotspot()
+{
+    // As a press on the hotspot: the stop starts and the panels come back,
+    // without the enlarged view.
+    if (!HasHotspot(stops, UsableStopCount(), m_mapFocus))
+        return;
+    m_controller->StartStop(m_mapFocus);
+    ShowPanels();
 }

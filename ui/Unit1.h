@@ -6,16 +6,21 @@
 #pragma once
 
 #include "platform/MediaPlayer.h"
+#include "ui/ClickTail.h"
 #include "ui/MapRules.h"
+#include "ui/access/KeyCommands.h"
 
 #include <QChar>
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class Clock;
 class EffectLabel;
+class FocusRing;
+class KeyboardAccess;
 class Gauge;
 class ImageView;
 class Form1Screen;
@@ -147,10 +152,56 @@ public:
     // too large for the panel is seen only in the enlarged window.
     bool isFullPictureShown() const { return fullPictureShown; }
 
+    // In kiosk mode "Выход" and the window's close command end the program
+    // only while the staff keys (Ctrl+Alt) are held.
+    void setKioskMode(bool kiosk) { m_kiosk = kiosk; }
+    bool kioskMode() const { return m_kiosk; }
+
+    // Back to the state after start-up, for the next visitor: the stop
+    // silenced, the map, the enlarged view and both information windows
+    // closed, the cover and the tour's title shown, the text empty, row 0
+    // selected, the gauge at 0. Raises the picture loader's error when the
+    // cover cannot be loaded; the rest is done first.
+    void ResetToStart();
+    // Runs when the last stop of the tour has played to its end.
+    std::function<void()> onTourEnded;
+
+    // Beyond the mouse: the keyboard, touch screens and screen readers.
+    //
+    // The back control on the map, in its top left corner: a finger-sized
+    // button in the skin's look that returns like the right button. Shown
+    // with the map only after setMapBackControlShown(true), which is the
+    // default when a touch screen is present; while it is on, a drag on the
+    // map also follows the pointer as it moves, and is still clamped as
+    // always when it is released.
+    QPushButton *mapBack = nullptr;
+    void mapBackClick(QObject *Sender);
+    void setMapBackControlShown(bool shown);
+    bool mapBackControlShown() const { return m_mapBackShown; }
+
+    // The ring the keyboard moves from hotspot to hotspot on the map, and the
+    // stop it stands on (-1 before a key has moved it).
+    FocusRing *mapFocusRing = nullptr;
+    qint32 mapFocusIndex() const { return m_mapFocus; }
+    bool isMapShown() const;
+
+    // Carries out a key's command (KeyCommands.h) in the window's present
+    // state; false when it does not apply here, so the key goes on to the
+    // control with the focus. Errors are reported as a click's are.
+    bool runKeyCommand(KeyCommand command);
+    const KeyboardAccess &keyboard() const { return *m_keyboard; }
+
+    // A stop is paused: the stop button stays down and the gauge's bar takes
+    // the paused colour. Every change of the playback state updates them.
+    bool pausedShown() const;
+    void showPausedState();
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Drops the rest of a click sequence whose press on the map started a stop.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createControls();
@@ -164,6 +215,13 @@ private:
     void applyPicture(const PictureViews &views);
     // Leaving the map with the right button or Esc.
     void showEnlargedViewAgain();
+    // The cover in the picture panel, fitted as at start-up.
+    void showCover();
+    void createAccessControls();
+    // The stop's audio plays (not paused, not ended, not failed).
+    bool playing() const;
+    void moveMapFocus(int step);
+    void startFocusedHotspot();
 
     std::unique_ptr<Clock> m_realClock;
     Clock *m_clock = nullptr;
@@ -177,6 +235,18 @@ private:
     // destroyed first, so that no timer ticks into a half-destroyed window.
     std::unique_ptr<StopController> m_controller;
     MapDrag m_mapDrag;
+    ClickTail m_clickTail;
+    // The last mouse press delivered to this window, for the click tail.
+    quint64 m_lastPressMs = 0;
+    QPoint m_lastPressAt;
+    bool m_kiosk = false;
+    // Set while exitClick closes the window on purpose.
+    bool m_closing = false;
+    KeyboardAccess *m_keyboard = nullptr;
+    bool m_mapBackShown = false;
+    // Where the map stood when the drag that follows the pointer began.
+    QPoint m_panOrigin;
+    qint32 m_mapFocus = -1;
     // Set only by zoomClick; the enlarged window's own closing handlers
     // clear it, hence the friend.
     bool fullPictureShown = false;

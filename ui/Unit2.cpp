@@ -9,7 +9,7 @@
 
 TForm2 *Form2 = nullptr;
 
-TForm2::TForm2(QWidget *parent) : QDialog(parent)
+TForm2::TForm2(QWidget *parent) : FramedOverlay(parent)
 {
     Form2 = this;
     setObjectName(QStringLiteral("Form2"));

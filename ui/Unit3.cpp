@@ -9,7 +9,7 @@
 
 TForm3 *Form3 = nullptr;
 
-TForm3::TForm3(QWidget *parent) : QDialog(parent)
+TForm3::TForm3(QWidget *parent) : FramedOverlay(parent)
 {
     Form3 = this;
     setObjectName(QStringLiteral("Form3"));

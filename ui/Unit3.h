@@ -1,20 +1,20 @@
-// The about window: a small dialog-framed window that shows a section of the
+// The about window: a small framed window inside the main window that shows a section of the
 // catalogue's lines, stays on top of the full-screen main window and empties
 // itself when closed.
 #pragma once
 
-#include <QDialog>
+#include "ui/FramedOverlay.h"
 
 class QCloseEvent;
 class RichTextView;
 
-class TForm3 : public QDialog
+class TForm3 : public FramedOverlay
 {
     Q_OBJECT
 
 public:
-    // Creates the window hidden, with its text view; FormCreate runs as the
-    // last step of the construction.
+    // Creates the window hidden inside `parent` (by default the main window),
+    // with its text view; FormCreate runs as the last step of the construction.
     explicit TForm3(QWidget *parent = nullptr);
     // Form3 never outlives the window it names.
     ~TForm3() override;
@@ -37,9 +37,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 public slots:
-    // Esc (and any other rejection) closes the window the ordinary way rather
-    // than only hiding it, so the text is emptied as on every close.
-    void reject() override;
+    // Closes the window the ordinary way (as Esc and the close button do), so
+    // the text is emptied as on every close.
+    void reject();
 };
 
 extern TForm3 *Form3;

@@ -2,12 +2,14 @@
 
 #include "platform/ErrorReport.h"
 #include "ui/Appearance.h"
+#include "ui/FramedOverlay.h"
 #include "ui/ImageView.h"
 #include "ui/PictureFit.h"
 #include "ui/SpeedButton.h"
 #include "ui/TypedCharacter.h"
 #include "ui/Unit1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -22,16 +24,19 @@ namespace {
 constexpr QSize kStoredClientSize(115, 105);
 } // namespace
 
-// A tool window of the program: window managers keep it above the program's
-// other windows, the full-screen main window included, and list it in no
-// task bar.
-TForm4::TForm4(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+// A child of the main window, so it is placed exactly and stacked above the
+// panels without a window manager. Only without a main window (in some
+// tests) is it a window of its own.
+TForm4::TForm4(QWidget *parent)
+    : QWidget(parent ? parent : Form1,
+              (parent || Form1) ? Qt::FramelessWindowHint : Qt::Tool | Qt::FramelessWindowHint)
 {
     Form4 = this;
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Form4"));
-    // Closing this window never ends the program; only the main window does.
     setAttribute(Qt::WA_QuitOnClose, false);
+    // It takes the keyboard when it opens, never by Tab.
+    setFocusPolicy(Qt::ClickFocus);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Appearance::clInactiveCaption());
     setPalette(palette);
@@ -40,7 +45,8 @@ TForm4::TForm4(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindow
     resize(kStoredClientSize);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QSize screenSize = screen->geometry().size();
-        move(screenSize.width() / 2 - width() / 2, screenSize.height() / 2 - height() / 2);
+        move(QPoint(screenSize.width() / 2 - width() / 2, screenSize.height() / 2 - height() / 2)
+             - screenOrigin(this));
     }
 
     fullpicture = new ImageView(this);
@@ -62,28 +68,24 @@ void TForm4::holdPicture(const QImage &image, QSize natural, const FitResult &fi
     fullpicture->setPicture(image, natural);
     fullpicture->setStretch(fit.stretch);
     fullpicture->setGeometry(QRect(QPoint(0, 0), fit.rect.size()));
-    setGeometry(fit.rect);
+    // The fit is placed on the screen; the main window covers it.
+    setGeometry(fit.rect.translated(-screenOrigin(this)));
 }
 
 void TForm4::showOnTop()
 {
-    // Changing a window's flags re-creates it hidden, so only the first
-    // opening sets the flag.
-    if (!windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-        setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    // Owned by the main window, as a secondary window is: a window manager
-    // then keeps it above the full-screen main window also while the visitor
-    // clicks in the main window.
-    if (Form1 && Form1->windowHandle()) {
-        if (!windowHandle())
-            create();
-        windowHandle()->setTransientParent(Form1->windowHandle());
+    m_stayOnTop = true;
+    if (isHidden()) {
+        QWidget *current = QApplication::focusWidget();
+        if (current != this)
+            m_focusBefore = current;
     }
-    // A window being shown appears on top; one already shown is brought up.
-    if (isVisible())
-        raise();
+    // A view being shown appears on top; one already shown is brought up.
+    raise();
     show();
-    activateWindow();
+    if (isWindow())
+        activateWindow();
+    setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TForm4::FormCreate(QObject *)
@@ -152,11 +154,14 @@ void TForm4::mouseReleaseEvent(QMouseEvent *event)
 
 void TForm4::hideEvent(QHideEvent *event)
 {
-    // The keyboard goes back to the main window when the active enlarged view
-    // closes, as it goes back to a secondary window's owner.
-    const bool active = windowHandle() && QGuiApplication::focusWindow() == windowHandle();
-    if (active && Form1 && Form1->isVisible())
+    // The keyboard goes back to where it was when the view opened, as it
+    // goes back to a secondary window's owner.
+    if (!isWindow())
+        returnFocus(this, m_focusBefore);
+    else if (Form1 && Form1->isVisible() && windowHandle()
+             && QGuiApplication::focusWindow() == windowHandle())
         Form1->activateWindow();
+    m_focusBefore.clear();
     QWidget::hideEvent(event);
 }
 

@@ -1,10 +1,12 @@
-// The enlarged-picture window: a borderless window that shows one picture
-// centred on the screen, sized to the picture, above the main window. It is
-// created hidden and only ever shown and hidden. Its closing handlers return
-// the main window's picture panel to its own picture.
+// The enlarged-picture window: a borderless window inside the full-screen
+// main window that shows one picture centred on the screen, sized to the
+// picture, above everything else in the main window. It is created hidden and
+// only ever shown and hidden. Its closing handlers return the main window's
+// picture panel to its own picture.
 #pragma once
 
 #include <QChar>
+#include <QPointer>
 #include <QWidget>
 
 class ImageView;
@@ -19,8 +21,9 @@ class TForm4 : public QWidget
     Q_OBJECT
 
 public:
-    // Creates the window hidden with `fullpicture` in its top left corner;
-    // FormCreate runs as the last step of the construction.
+    // Creates the window hidden inside `parent` (by default the main window)
+    // with `fullpicture` in its top left corner; FormCreate runs as the last
+    // step of the construction.
     explicit TForm4(QWidget *parent = nullptr);
     ~TForm4() override;
 
@@ -31,9 +34,10 @@ public:
     // does not change. `natural` is the picture's own size.
     void holdPicture(const QImage &image, QSize natural, const FitResult &fit);
 
-    // Opens the view: from now on above every other window, then shown and
-    // made the active window, so that it receives its own keys.
+    // Opens the view: from now on above everything else in the main window,
+    // then shown with the keyboard, so that it receives its own keys.
     void showOnTop();
+    bool isStayOnTop() const { return m_stayOnTop; }
 
     void FormCreate(QObject *Sender);
     void FormClose(QObject *Sender, TCloseAction &Action);
@@ -46,6 +50,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+
+private:
+    bool m_stayOnTop = false;
+    // The control that had the keyboard before the view took it.
+    QPointer<QWidget> m_focusBefore;
 };
 
 extern TForm4 *Form4;
