@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 bool isDriveLetter(QChar c)
@@ -81,6 +83,18 @@ QByteArray readAll(const QString &builtName)
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Error::cannotOpenFile(builtName);
+    return bytes;
+}
+
+QByteArray readStart(const QString &builtName, qint64 maxBytes, qint64 *fileBytes)
+{
+    QFile file(resolve(builtName));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error::cannotOpenFile(builtName);
+    QByteArray bytes = file.read(maxBytes);
+    if (file.error() != QFileDevice::NoError)
+        throw Error::cannotOpenFile(builtName);
+    *fileBytes = std::max<qint64>(file.size(), bytes.size());
     return bytes;
 }
 

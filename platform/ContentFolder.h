@@ -19,4 +19,8 @@ QString resolve(const QString &builtName);
 // The whole file; raises "Cannot open file <builtName>" when it cannot be read.
 QByteArray readAll(const QString &builtName);
 
+// At most the first `maxBytes` bytes of the file, and in `fileBytes` its whole
+// size; raises as readAll does.
+QByteArray readStart(const QString &builtName, qint64 maxBytes, qint64 *fileBytes);
+
 } // namespace ContentFolder

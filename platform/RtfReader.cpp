@@ -367,33 +367,56 @@ qreal indentPx(int twips, int lowest)
 class Reader
 {
 public:
-    Reader(const QByteArray &rtf, QTextDocument *into)
-        : m_data(rtf.constData()), m_size(rtf.size()), m_cursor(into)
+    Reader(const QByteArray &rtf, QTextDocument *into, int maxParagraphChars)
+        : m_rtf(rtf)
+        , m_data(m_rtf.constData())
+        , m_size(m_rtf.size())
+        , m_cursor(into)
+        , m_maxParagraphChars(maxParagraphChars)
     {
         m_stack.reserve(64);
         m_stack.emplace_back(); // outside every group: nothing here is shown
     }
 
-    void run()
+    // Reads on for about `bytes` bytes of input (a control word or a \bin
+    // block is never cut); true when the whole input has been read.
+    bool step(qsizetype bytes)
     {
+        if (m_done)
+            return true;
+        const qsizetype stopAt = bytes <= 0 || bytes > m_size - m_pos ? m_size : m_pos + bytes;
         m_cursor.beginEditBlock();
-        while (m_pos < m_size) {
+        while (m_pos < stopAt) {
             const char c = m_data[m_pos++];
             if (c == '{') {
                 openGroup();
             } else if (c == '}') {
-                if (!closeGroup())
+                if (!closeGroup()) {
+                    m_done = true;
                     break;
+                }
             } else if (c == '\\') {
                 control();
             } else if (c != '\r' && c != '\n') {
                 textByte(static_cast<uchar>(c));
             }
         }
-        if (insideDocument())
-            finish(); // cut short: keep what was read
+        if (!m_done && m_pos >= m_size) {
+            m_done = true;
+            if (insideDocument())
+                finish(); // cut short: keep what was read
+        } else if (!m_done) {
+            // Text read so far goes into the document now; a run that
+            // continues in the next step goes on in the same paragraph. Bytes
+            // of a double-byte code page wait: the next may complete them.
+            if (!isDoubleByteCodePage(m_bytesCodePage) || m_bytes.isEmpty())
+                flushRun();
+        }
         m_cursor.endEditBlock();
+        return m_done;
     }
+
+    qsizetype position() const { return m_pos; }
 
 private:
     GroupState &top() { return m_stack.back(); }
@@ -816,6 +839,7 @@ private:
         flushRun();
         m_cursor.setBlockFormat(blockFormat(state));
         m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        m_paragraphChars = 0;
     }
 
     static QTextBlockFormat blockFormat(const GroupState &state)
@@ -861,7 +885,25 @@ private:
         flushBytes();
         if (m_run.isEmpty())
             return;
-        m_cursor.insertText(m_run, m_runFormat.toCharFormat());
+        const QTextCharFormat format = m_runFormat.toCharFormat();
+        QStringView rest(m_run);
+        // A paragraph longer than the cap goes on in a new paragraph, broken
+        // after a space when there is one near the cap.
+        while (m_maxParagraphChars > 0 && m_paragraphChars + rest.size() > m_maxParagraphChars) {
+            qsizetype take = m_maxParagraphChars - m_paragraphChars;
+            const qsizetype space = rest.left(take).lastIndexOf(u' ');
+            if (space >= take / 2)
+                take = space + 1;
+            m_cursor.insertText(rest.left(take).toString(), format);
+            rest = rest.sliced(take);
+            m_cursor.setBlockFormat(blockFormat(top()));
+            m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+            m_paragraphChars = 0;
+        }
+        if (!rest.isEmpty()) {
+            m_cursor.insertText(rest.toString(), format);
+            m_paragraphChars += rest.size();
+        }
         m_run.clear();
     }
 
@@ -886,10 +928,14 @@ private:
         m_colourPending = {};
     }
 
+    const QByteArray m_rtf;
     const char *m_data = nullptr;
     qsizetype m_size = 0;
     qsizetype m_pos = 0;
+    bool m_done = false;
     QTextCursor m_cursor;
+    int m_maxParagraphChars = 0; // 0: no cap
+    qsizetype m_paragraphChars = 0;
     CodePages m_codePages;
 
     std::vector<GroupState> m_stack;
@@ -920,5 +966,29 @@ bool RtfReader::isRtf(const QByteArray &content)
 void RtfReader::read(const QByteArray &rtf, QTextDocument *into)
 {
     into->clear();
-    Reader(rtf, into).run();
+    Reader(rtf, into, 0).step(0);
+}
+
+class RtfReader::Steps::Impl : public Reader
+{
+public:
+    using Reader::Reader;
+};
+
+RtfReader::Steps::Steps(const QByteArray &rtf, QTextDocument *into, int maxParagraphChars)
+{
+    into->clear();
+    m_impl = std::make_unique<Impl>(rtf, into, maxParagraphChars);
+}
+
+RtfReader::Steps::~Steps() = default;
+
+bool RtfReader::Steps::step(qsizetype bytes)
+{
+    return m_impl->step(bytes);
+}
+
+qsizetype RtfReader::Steps::position() const
+{
+    return m_impl->position();
 }

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include <memory>
+
 class QTextDocument;
 
 class RtfReader
@@ -42,4 +44,30 @@ public:
     // dropped; a file cut short keeps everything up to its end. The document
     // gets at most one character or paragraph per byte of input.
     static void read(const QByteArray &rtf, QTextDocument *into);
+
+    // The same reading in steps, so that a long text is read between the
+    // events of the GUI thread: each step reads on for a number of input
+    // bytes and puts what it read into the document, which is then the text
+    // read so far. The document must not be changed by anything else while
+    // the steps run. A paragraph longer than `maxParagraphChars` (0: no cap)
+    // goes on in a new paragraph, broken after the last space in its second
+    // half where there is one: a text layout lays out a paragraph in one go,
+    // so a cap bounds that time.
+    class Steps
+    {
+    public:
+        Steps(const QByteArray &rtf, QTextDocument *into, int maxParagraphChars);
+        ~Steps();
+        Steps(const Steps &) = delete;
+        Steps &operator=(const Steps &) = delete;
+
+        // Reads about `bytes` more bytes (0: all the rest); true when done.
+        bool step(qsizetype bytes);
+        // How many input bytes have been read.
+        qsizetype position() const;
+
+    private:
+        class Impl;
+        std::unique_ptr<Impl> m_impl;
+    };
 };

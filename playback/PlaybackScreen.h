@@ -30,8 +30,12 @@ public:
     // Loads a stop's text file (built name) into the text view, replacing its
     // content, and returns its display-line count (word-wrapped at the view's
     // width, a last empty line not counted). Raises "Cannot open file %s" when
-    // the file cannot be read, leaving the previous text in place.
+    // the file cannot be read, leaving the previous text in place. A long text
+    // is laid out after the call, between events: it then returns
+    // textLaidOutLater, and the window gives the count to
+    // StopController::textLaidOut when it is known.
     virtual qint32 loadText(const QString &builtName) = 0;
+    static constexpr qint32 textLaidOutLater = -1;
     // Scrolls the text view down by exactly one display line.
     virtual void scrollTextLineDown() = 0;
 

@@ -104,6 +104,8 @@ void StopController::StartStop(qint32 index)
     m_audioSeenMs = m_player.positionMs();
 
     m_lineCount = m_screen.loadText(files.text);
+    // A long text's count comes later; until then it has nothing to scroll.
+    m_textLinesPending = m_lineCount == PlaybackScreen::textLaidOutLater;
     m_screen.setProgress(0);
     m_waitingForLength = !m_player.lengthKnown();
     if (m_waitingForLength) {
@@ -141,6 +143,30 @@ void StopController::StartStop(qint32 index)
 
     if (firstSlideDue)
         timerforpictureTimer();
+}
+
+void StopController::textLaidOut(qint32 lineCount)
+{
+    if (!m_textLinesPending)
+        return;
+    m_textLinesPending = false;
+    m_lineCount = lineCount;
+    // A track whose length is still measured arms the text with the rest.
+    if (lineCount <= 0 || m_waitingForLength)
+        return;
+    const quint32 lengthMs = quint32(std::max<qint32>(0, m_player.Length()));
+    const quint32 intervalMs = lengthMs / quint32(lineCount);
+    // How long the presentation has run since the start: what the end
+    // countdown has counted.
+    qint64 elapsedMs = 0;
+    const qint64 leftMs = m_timerForEnd.remainingMs();
+    if (m_countdownsForTrack && leftMs >= 0)
+        elapsedMs = std::max<qint64>(0, qint64(m_timerForEnd.Interval()) - leftMs);
+    const bool paused = m_timerForEnd.suspended();
+    Rearm(m_timerforlines, intervalMs);
+    if (paused)
+        m_timerforlines.suspend();
+    m_timerforlines.advance(elapsedMs);
 }
 
 void StopController::armForLength(qint64 playedMs)
@@ -325,6 +351,7 @@ void StopController::resetToStart()
     m_nextSlideMinutes.clear();
     m_nextSlideSeconds.clear();
     m_countdownsForTrack = false;
+    m_textLinesPending = false;
     m_audioSeenMs = 0;
     m_audioWatchLooksLeft = 0;
 }

@@ -72,6 +72,14 @@ public:
     void forvardClick();
     void backClick();
 
+    // The display-line count of a text whose loadText returned
+    // textLaidOutLater: arms the text timer as the start would have, its
+    // countdown counted from the start like the other three (the time the
+    // layout took is taken off the first line), paused with them when the
+    // stop was paused meanwhile. A count for a text no longer loading (a
+    // later start loaded one laid out at once) changes nothing.
+    void textLaidOut(qint32 lineCount);
+
     // Back to the state after start-up, for the next visitor: the audio
     // silenced, every countdown stopped, no current stop, not paused. The
     // screen is the caller's to put back. A track left open stays silent until
@@ -138,6 +146,8 @@ private:
     QString m_nextSlideSeconds;
     // The countdowns were armed for the open track, so its position may time them.
     bool m_countdownsForTrack = false;
+    // The current stop's text is still being laid out.
+    bool m_textLinesPending = false;
     // The audio position at the last look, to tell a position that moves.
     qint64 m_audioSeenMs = 0;
     qint32 m_audioWatchLooksLeft = 0;

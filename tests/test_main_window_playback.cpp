@@ -11,6 +11,7 @@
 #include "ui/Gauge.h"
 #include "ui/ImageView.h"
 #include "ui/Panel.h"
+#include "ui/RichTextView.h"
 #include "ui/SpeedButton.h"
 
 #include <QPushButton>
@@ -244,4 +245,38 @@ TEST_F(MainWindowPlayback, MissingContentIsReportedAndTheStepsBeforeItStay)
         EXPECT_EQ(f.soprtext->caption(), QStringLiteral("Мост"));
         EXPECT_EQ(m_player->openFile() == audioName(1), c.trackOfStop2Plays);
     }
+}
+
+TEST_F(MainWindowPlayback, AHugeStopTextLeavesTheWindowResponsiveAndScrollsInStep)
+{
+    // 3 MB of plain text for stop 1 (20 s): more than the limit, so it is cut.
+    const QByteArray line = "\xd1\xf2\xf0\xee\xea\xe0 \xf2\xe5\xea\xf1\xf2\xe0.\r\n";
+    m_tour.write(QStringLiteral("TEXT/01.txt"), line.repeated(3000000 / line.size()));
+    TForm1 &f = start();
+    doubleClickRow(0);
+    EXPECT_TRUE(f.sMemo1->isLoading());
+    EXPECT_FALSE(f.timerforlines->Enabled());
+    EXPECT_TRUE(f.timerForEnd->Enabled());
+    QTest::qWait(20);
+
+    // The controls answer while the text is laid out.
+    ASSERT_TRUE(f.sMemo1->isLoading()) << "the text was laid out too soon to tell";
+    QTest::mouseClick(f.about, Qt::LeftButton);
+    EXPECT_TRUE(m_form3->isVisible());
+    m_form3->hide();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.sMemo1->isLoading(); }, 60000));
+    const qint32 lines = f.sMemo1->displayLineCount();
+    EXPECT_GT(lines, 100000);
+    EXPECT_TRUE(f.timerforlines->Enabled());
+    EXPECT_EQ(f.timerforlines->Interval(), quint32(20000 / lines));
+    EXPECT_EQ(
+        m_report.messages(),
+        QStringList { QStringLiteral("Stop text TEXT\\01.txt is too long (%1 bytes): only its first 2 MiB "
+                                     "are shown.")
+                          .arg(line.repeated(3000000 / line.size()).size()) });
+
+    // And "Выход" ends the program as ever.
+    QTest::mouseClick(f.exit, Qt::LeftButton);
+    EXPECT_FALSE(f.isVisible());
 }

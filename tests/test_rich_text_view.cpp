@@ -3,21 +3,29 @@
 // tick, and the line list of the information windows.
 #include "ui/RichTextView.h"
 
+#include "TestHelpers.h"
 #include "TourFolder.h"
 #include "platform/Error.h"
+#include "platform/RtfReader.h"
+#include "platform/TextCodec.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 #include <QtMath>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <time.h>
 
 namespace {
 
@@ -273,4 +281,195 @@ TEST_F(RichTextViewTest, AppendedLinesStayAsTheyAreUntilCleared)
     m_view->appendLine(QString());
     m_view->appendLine(u("after"));
     EXPECT_EQ(m_view->toPlainText(), u("\nafter"));
+}
+
+namespace {
+
+// A word processor's RTF of `bytes` bytes: Cyrillic paragraphs with bold,
+// italic and colour, as many as fill the size.
+QByteArray longRtf(qint64 bytes)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Arial;}}"
+                     "{\\colortbl;\\red192\\green0\\blue0;}\\f0\\fs24 ";
+    const QByteArray paragraph = "\\pard\\qj {\\b \\'c7\\'e0\\'eb} \\'cf\\'e5\\'f0\\'e5\\'e4 {\\i "
+                                 "\\'e8\\'ea\\'ee\\'ed\\'e0} {\\cf1 XV} \\'e2\\'e5\\'ea\\'e0 "
+                                 "\\'e8 \\'f1\\'f2\\'e5\\'ed\\'fb.\\par\n";
+    while (rtf.size() < bytes)
+        rtf += paragraph;
+    return rtf + "}";
+}
+
+// The CPU time this thread has used, in microseconds.
+qint64 threadCpuUs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+QByteArray longPlain(qint64 bytes, const QByteArray &lineEnd = "\r\n")
+{
+    QByteArray text;
+    const QByteArray line = "\xcf\xe5\xf0\xe5\xe4 \xe2\xe0\xec\xe8 \xe8\xea\xee\xed\xe0 XV \xe2\xe5\xea\xe0.";
+    while (text.size() < bytes)
+        text += line + lineEnd;
+    return text.left(bytes);
+}
+
+} // namespace
+
+TEST_F(RichTextViewTest, StopTextsInEveryEncodingShowTheSameText)
+{
+    const QString text = u("Ратуша\r\nЧасы на башне\r\n");
+    const QString bom(QChar(0xFEFF));
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        { "Windows-1251", iconvEncoded(text, "CP1251") },
+        { "UTF-8", iconvEncoded(text, "UTF-8") },
+        { "UTF-8 with its mark", iconvEncoded(bom + text, "UTF-8") },
+        { "UTF-16 as Notepad's Unicode", iconvEncoded(text, "UTF-16") },
+        { "UTF-16 big endian with its mark", iconvEncoded(bom + text, "UTF-16BE") },
+        // A word processor's UTF-8 mark before RTF still makes it rich text.
+        { "RTF after a UTF-8 mark",
+          "\xEF\xBB\xBF{\\rtf1\\ansi\\ansicpg1251 \\'d0\\'e0\\'f2\\'f3\\'f8\\'e0\\par \\'d7\\'e0\\'f1\\'fb "
+          "\\'ed\\'e0 "
+          "\\'e1\\'e0\\'f8\\'ed\\'e5\\par}" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        load(c.bytes);
+        EXPECT_EQ(m_view->toPlainText(), u("Ратуша\nЧасы на башне\n"));
+        EXPECT_EQ(m_view->displayLineCount(), 2);
+    }
+}
+
+// A text laid out in steps must count exactly the lines the same text has
+// when it is laid out in one go, as the view always did before.
+TEST_F(RichTextViewTest, TextLaidOutInStepsCountsExactlyTheLinesOfOneLayout)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        { "RTF", longRtf(600 << 10) },
+        { "plain CR LF", longPlain(600 << 10) },
+        { "plain LF, a step boundary inside CR LF impossible", longPlain(300 << 10, "\n") },
+    };
+    m_view->show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_folder.write(QStringLiteral("TEXT/01.txt"), c.bytes);
+        qint32 counted = -2;
+        const auto connection
+            = QObject::connect(m_view.get(), &RichTextView::laidOut, [&](qint32 n) { counted = n; });
+        ASSERT_EQ(m_view->loadFromFile(QStringLiteral("TEXT\\01.txt")), -1);
+        EXPECT_TRUE(m_view->isLoading());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return counted != -2; }, 60000));
+        QObject::disconnect(connection);
+        EXPECT_FALSE(m_view->isLoading());
+        EXPECT_TRUE(m_view->cutMessage().isEmpty());
+
+        QTextDocument whole;
+        whole.setDefaultFont(m_view->font());
+        whole.setDefaultTextOption(m_view->document()->defaultTextOption());
+        whole.setPageSize(m_view->document()->pageSize());
+        if (RtfReader::isRtf(c.bytes)) {
+            RtfReader::read(c.bytes, &whole);
+        } else {
+            QString text = TextCodec::decode(c.bytes);
+            text.replace(u("\r\n"), u("\n"));
+            whole.setPlainText(text);
+        }
+        whole.documentLayout()->documentSize();
+        qint32 lines = 0;
+        for (QTextBlock block = whole.begin(); block.isValid(); block = block.next())
+            lines += block.layout()->lineCount();
+        if (whole.lastBlock().length() == 1)
+            --lines; // the last empty line is not counted
+        EXPECT_GT(counted, 1000);
+        EXPECT_EQ(counted, lines);
+        EXPECT_EQ(m_view->displayLineCount(), counted);
+        EXPECT_EQ(m_view->toPlainText(), whole.toPlainText());
+    }
+}
+
+// The event loop must not be held for more than 100 ms at a time while a
+// huge text is read and laid out. The test measures the longest gap between
+// the ticks of a 1 ms timer (the load call itself counts as a gap), not the
+// whole time. The gap is taken in the GUI thread's CPU time, the work done
+// without returning to the loop, so that a CI machine running other builds
+// (which only delays the thread) does not fail it; and it allows 400 ms: the
+// steps are sized to take 10 to 40 ms on a desktop machine, and the
+// sanitizer build runs them several times slower. bench-stop_text reports
+// the real figures in wall time.
+TEST_F(RichTextViewTest, AHugeTextKeepsTheEventLoopTurningAndIsCutAtTheLimit)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        { "30 MB of RTF", longRtf(30 << 20) },
+        { "30 MB of plain text", longPlain(30 << 20) },
+        { "30 MB of plain text in one paragraph", QByteArray(30 << 20, 'x') },
+    };
+    m_view->show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_folder.write(QStringLiteral("TEXT/01.txt"), c.bytes);
+        qint32 counted = -2;
+        const auto connection
+            = QObject::connect(m_view.get(), &RichTextView::laidOut, [&](qint32 n) { counted = n; });
+        qint64 lastTickUs = threadCpuUs();
+        qint64 longestUs = 0;
+        QTimer ticks;
+        ticks.setInterval(1);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            const qint64 now = threadCpuUs();
+            longestUs = std::max(longestUs, now - lastTickUs);
+            lastTickUs = now;
+        });
+        ticks.start();
+        ASSERT_EQ(m_view->loadFromFile(QStringLiteral("TEXT\\01.txt")), -1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return counted != -2; }, 120000));
+        QObject::disconnect(connection);
+        EXPECT_LT(longestUs, 400000);
+        EXPECT_EQ(m_view->cutMessage(),
+                  u("Stop text TEXT\\01.txt is too long (%1 bytes): only its first 2 MiB are shown")
+                      .arg(c.bytes.size()));
+        EXPECT_GT(counted, 10000);
+        EXPECT_EQ(m_view->displayLineCount(), counted);
+        // Scrolling the shown part stays a step of one line.
+        const int before = m_view->verticalScrollBar()->value();
+        m_view->scrollLineDown();
+        EXPECT_GT(m_view->verticalScrollBar()->value(), before);
+        EXPECT_LT(m_view->verticalScrollBar()->value(), before + 3 * QFontMetrics(m_view->font()).height());
+    }
+}
+
+TEST_F(RichTextViewTest, ANewLoadAbandonsOneInProgress)
+{
+    m_folder.write(QStringLiteral("TEXT/01.txt"), longPlain(1 << 20));
+    m_folder.write(QStringLiteral("TEXT/02.txt"), "short\r\n");
+    int laidOut = 0;
+    QObject::connect(m_view.get(), &RichTextView::laidOut, [&] { ++laidOut; });
+    ASSERT_EQ(m_view->loadFromFile(QStringLiteral("TEXT\\01.txt")), -1);
+    EXPECT_EQ(m_view->loadFromFile(QStringLiteral("TEXT\\02.txt")), 1);
+    EXPECT_FALSE(m_view->isLoading());
+    QTest::qWait(100);
+    EXPECT_EQ(laidOut, 0);
+    EXPECT_EQ(m_view->toPlainText(), u("short\n"));
+
+    // A tool without an event loop finishes a load at once.
+    ASSERT_EQ(m_view->loadFromFile(QStringLiteral("TEXT\\01.txt")), -1);
+    m_view->finishLoading();
+    EXPECT_FALSE(m_view->isLoading());
+    EXPECT_EQ(m_view->toPlainText().size(), TextCodec::decode(longPlain(1 << 20)).remove(u'\r').size());
+    QTest::qWait(50);
+    EXPECT_EQ(laidOut, 0);
 }

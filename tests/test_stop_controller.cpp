@@ -874,6 +874,60 @@ TEST(StopController, TextAndGaugePace)
     }
 }
 
+// A long text is laid out after the start sequence; its scrolling counts from
+// the start all the same, so the last line still comes into view with the
+// end of the track.
+TEST(StopController, TextLaidOutLaterScrollsInStepFromTheStart)
+{
+    struct Case
+    {
+        const char *name;
+        qint64 countAfterMs; // when the line count arrives
+        qint64 pauseAtMs; // -1: no pause
+        qint64 resumeAtMs;
+        std::vector<qint64> scrollsAtMs; // the first scrolls, from the start
+    };
+    // 60 s over 30 lines: a line every 2 s.
+    const Case cases[] = {
+        { "count after 1.5 s", 1500, -1, 0, { 2000, 4000, 6000 } },
+        { "count after the first line was due", 5000, -1, 0, { 5000, 6000, 8000 } },
+        { "count while paused", 3000, 1000, 10000, { 11000, 13000, 15000 } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig({ { 60000, PlaybackScreen::textLaidOutLater, { QStringLiteral("00:50") } } });
+        rig.play();
+        EXPECT_FALSE(rig.controller.timerforlines().Enabled()) << "nothing to scroll before the count";
+        if (c.pauseAtMs >= 0) {
+            rig.wait(c.pauseAtMs);
+            rig.stop();
+        }
+        rig.wait(c.countAfterMs - std::max<qint64>(c.pauseAtMs, 0));
+        rig.controller.textLaidOut(30);
+        EXPECT_EQ(rig.controller.timerforlines().Interval(), 2000u);
+        if (c.pauseAtMs >= 0) {
+            rig.wait(c.resumeAtMs - c.countAfterMs);
+            rig.play();
+        }
+        rig.wait(16000 - rig.clock.nowMs());
+        std::vector<qint64> scrolls;
+        for (const RecordingScreen::Event &e : rig.screen.events) {
+            if (e.what == QStringLiteral("scroll") && scrolls.size() < 3)
+                scrolls.push_back(e.atMs);
+        }
+        EXPECT_EQ(scrolls, c.scrollsAtMs);
+        EXPECT_TRUE(rig.report.messages().isEmpty());
+    }
+
+    // A count that comes for a text no longer loading changes nothing.
+    Rig rig({ { 60000, PlaybackScreen::textLaidOutLater, kNoSlides }, { 60000, 10, kNoSlides } });
+    rig.play();
+    rig.next();
+    EXPECT_EQ(rig.controller.timerforlines().Interval(), 6000u);
+    rig.controller.textLaidOut(30);
+    EXPECT_EQ(rig.controller.timerforlines().Interval(), 6000u);
+}
+
 TEST(StopController, PauseExampleNextSlideComesWithTheTimeLeftOfItsGap)
 {
     Rig rig({ { 600000, 10, { QStringLiteral("00:10"), QStringLiteral("00:25") } } });

@@ -45,8 +45,10 @@ void Form1Screen::preparePicture(const QString &builtName)
 
 qint32 Form1Screen::loadText(const QString &builtName)
 {
-    m_form.sMemo1->loadFromFile(builtName);
-    return m_form.sMemo1->displayLineCount();
+    // A text cut at the size limit is always one laid out in steps (the
+    // limit is far above synchronousBytes): its error comes with laidOut().
+    const qint32 lines = m_form.sMemo1->loadFromFile(builtName);
+    return lines < 0 ? PlaybackScreen::textLaidOutLater : lines;
 }
 
 void Form1Screen::scrollTextLineDown()

@@ -3,18 +3,74 @@
 #include "platform/ContentFolder.h"
 #include "platform/RtfReader.h"
 #include "platform/TextCodec.h"
+#include "ui/Appearance.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QtMath>
 
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The text of a plain file as the view shows it: every line break one LF,
+// and a line longer than the cap broken after a space near it (or at the cap
+// when it has none in its second half).
+QString plainTextOf(const QByteArray &content)
+{
+    QString text = TextCodec::decode(content);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    const qsizetype cap = RichTextView::maxParagraphChars;
+    QString capped;
+    qsizetype lineStart = 0;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'\n') {
+            lineStart = i + 1;
+        } else if (i - lineStart >= cap) {
+            qsizetype breakAt = i;
+            const qsizetype space = QStringView(text).sliced(lineStart, i - lineStart).lastIndexOf(u' ');
+            if (space >= cap / 2)
+                breakAt = lineStart + space + 1;
+            capped += QStringView(text).sliced(copied, breakAt - copied);
+            capped += u'\n';
+            copied = breakAt;
+            lineStart = breakAt;
+        }
+    }
+    if (copied == 0)
+        return text;
+    capped += QStringView(text).sliced(copied);
+    return capped;
+}
+
+} // namespace
+
+struct RichTextView::Loading
+{
+    std::unique_ptr<RtfReader::Steps> rtf;
+    QString plain;
+    qsizetype plainDone = 0;
+};
+
 RichTextView::RichTextView(QWidget *parent) : QTextEdit(parent)
 {
+    m_steps.setInterval(0);
+    connect(&m_steps, &QTimer::timeout, this, [this] {
+        if (!step())
+            return;
+        m_steps.stop();
+        m_loading.reset();
+        emit laidOut(countLines());
+    });
     setReadOnly(true);
     setUndoRedoEnabled(false);
     setAcceptRichText(false);
@@ -26,19 +82,118 @@ RichTextView::RichTextView(QWidget *parent) : QTextEdit(parent)
     setTabStopDistance(48);
 }
 
-void RichTextView::loadFromFile(const QString &builtName)
+RichTextView::~RichTextView() = default;
+
+qint32 RichTextView::loadFromFile(const QString &builtName)
 {
-    const QByteArray content = ContentFolder::readAll(builtName);
-    if (RtfReader::isRtf(content)) {
-        RtfReader::read(content, document());
-    } else {
-        QString text = TextCodec::decode(content);
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        text.replace(u'\r', u'\n');
-        document()->setPlainText(text);
+    qint64 fileBytes = 0;
+    QByteArray content = ContentFolder::readStart(builtName, maxTextBytes, &fileBytes);
+    abandonLoading();
+    m_cutMessage.clear();
+    if (fileBytes > maxTextBytes) {
+        m_cutMessage = QStringLiteral("Stop text %1 is too long (%2 bytes): only its first %3 MiB are shown")
+                           .arg(builtName)
+                           .arg(fileBytes)
+                           .arg(maxTextBytes >> 20);
     }
+    // Laid out at the width it is shown at, also before the view is shown.
+    layoutNow();
+    auto loading = std::make_unique<Loading>();
+    const QByteArray afterMark = content.startsWith("\xEF\xBB\xBF") ? content.mid(3) : content;
+    if (RtfReader::isRtf(afterMark)) {
+        loading->rtf = std::make_unique<RtfReader::Steps>(afterMark, document(), maxParagraphChars);
+    } else {
+        document()->clear();
+        loading->plain = plainTextOf(content);
+    }
+    content.clear();
+    m_loading = std::move(loading);
+
+    const bool atOnce = fileBytes <= synchronousBytes;
+    bool done = step();
+    while (!done && atOnce)
+        done = step();
     m_hasLines = !document()->isEmpty();
     showStart();
+    if (done) {
+        m_loading.reset();
+        return countLines();
+    }
+    m_steps.start();
+    return -1;
+}
+
+bool RichTextView::step()
+{
+    Loading &loading = *m_loading;
+    bool done = false;
+    if (loading.rtf) {
+        const int from = document()->characterCount() - 1;
+        done = loading.rtf->step(stepBytes);
+        // The text's own sizes grow with the view's font.
+        if (Appearance::textScale() != 1.0)
+            scaleFontSizes(from, Appearance::textScale());
+    } else {
+        const qsizetype n = std::min<qsizetype>(stepBytes, loading.plain.size() - loading.plainDone);
+        QTextCursor cursor(document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(loading.plain.sliced(loading.plainDone, n), QTextCharFormat());
+        loading.plainDone += n;
+        done = loading.plainDone >= loading.plain.size();
+    }
+    // The text added by this step is laid out now, within the step.
+    QTextDocument *doc = document();
+    doc->documentLayout()->blockBoundingRect(doc->lastBlock());
+    if (!m_hasLines && !doc->isEmpty()) {
+        m_hasLines = true;
+        showStart();
+    }
+    return done;
+}
+
+void RichTextView::finishLoading()
+{
+    if (!m_loading)
+        return;
+    while (!step()) { }
+    abandonLoading();
+}
+
+void RichTextView::abandonLoading()
+{
+    m_steps.stop();
+    m_loading.reset();
+}
+
+void RichTextView::scaleFontSizes(int from, double factor)
+{
+    // The runs are found first and changed afterwards: a changed run may
+    // merge with its neighbour, which would make a walk over them meet a run
+    // twice.
+    struct Run
+    {
+        int start;
+        int end;
+        qreal pointSize;
+    };
+    std::vector<Run> runs;
+    for (QTextBlock block = document()->findBlock(from); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int end = fragment.position() + fragment.length();
+            const QTextCharFormat format = fragment.charFormat();
+            if (end > from && format.hasProperty(QTextFormat::FontPointSize))
+                runs.push_back({ std::max(from, fragment.position()), end, format.fontPointSize() });
+        }
+    }
+    QTextCursor cursor(document());
+    for (const Run &run : runs) {
+        QTextCharFormat scaled;
+        scaled.setFontPointSize(run.pointSize * factor);
+        cursor.setPosition(run.start);
+        cursor.setPosition(run.end, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(scaled);
+    }
 }
 
 void RichTextView::layoutNow() const
@@ -62,6 +217,11 @@ void RichTextView::layoutNow() const
 qint32 RichTextView::displayLineCount() const
 {
     layoutNow();
+    return countLines();
+}
+
+qint32 RichTextView::countLines() const
+{
     qint32 lines = 0;
     QTextLine last;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
@@ -117,6 +277,8 @@ void RichTextView::appendLine(const QString &line)
 
 void RichTextView::clearText()
 {
+    abandonLoading();
+    m_cutMessage.clear();
     document()->clear();
     m_hasLines = false;
     showStart();

@@ -3,6 +3,7 @@
 #include "catalogue/Catalogue.h"
 #include "kiosk/StaffKeys.h"
 #include "platform/Clock.h"
+#include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/MediaPlayer.h"
 #include "platform/PictureLoader.h"
@@ -329,6 +330,17 @@ void TForm1::connectHandlers()
     click(zoom, &TForm1::zoomClick);
     click(dezoom, &TForm1::dezoomClick);
     click(mapBack, &TForm1::mapBackClick);
+
+    // A long stop text is laid out after the start sequence; its scrolling is
+    // armed when its line count is known, and a text cut at the size limit
+    // is reported then.
+    connect(sMemo1, &RichTextView::laidOut, this, [this](qint32 lines) {
+        ErrorReport::guard([&] {
+            m_controller->textLaidOut(lines);
+            if (!sMemo1->cutMessage().isEmpty())
+                throw Error(sMemo1->cutMessage());
+        });
+    });
 
     connect(spisokeksk, &ListBox::userClicked, this,
             [this] { ErrorReport::guard([this] { spisokekskClick(spisokeksk); }); });
