@@ -12,7 +12,7 @@ packages=(
 )
 if [ "${1:-}" = "--screenshot" ]; then
   # tools/screenshot.sh runs the player under a virtual X server.
-  packages+=(xvfb xauth imagemagick)
+  packages+=(xvfb xauth imagemagick xdotool)
 fi
 if [ "${1:-}" = "--fixtures" ]; then
   # tools/make-*-fixtures.sh rebuild the committed test files.
