@@ -12,6 +12,9 @@ long_fuzz_seconds=${SONAVIA_LONG_FUZZ_SECONDS:-30}
 
 bash "$top/tools/install-deps.sh" --test
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+# LeakSanitizer passes over what the system's D-Bus library keeps to the end
+# (tools/lsan.supp) and reports every other leak; the tests set it themselves.
+export LSAN_OPTIONS="suppressions=$top/tools/lsan.supp:print_suppressions=0"
 
 echo "== Desktop entry and AppStream metadata"
 desktop-file-validate "$top/dist/org.sonavia.Player.desktop"
