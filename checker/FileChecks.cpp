@@ -6,7 +6,6 @@
 #include "platform/PictureLoader.h"
 #include "ui/Layout.h"
 #include "ui/PictureFit.h"
-#include "ui/PictureViews.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -201,18 +200,27 @@ void loadAsPlayer(const FileJob &job, FileOutcome &out)
         return;
     case Role::StopPicture:
     case Role::Slide: {
+        // One decode of the whole file, by the loader ShowPicture's views use,
+        // at the smallest scale the report needs; the fits on each screen are
+        // the player's own rules applied to the natural size.
+        const Picture picture = PictureLoader::load(job.name, [&job](QSize natural) {
+            return job.thumbnail ? natural.scaled(kThumbnail, Qt::KeepAspectRatio) : QSize(1, 1);
+        });
+        out.natural = QSize(picture.naturalWidth, picture.naturalHeight);
+        if (job.thumbnail)
+            out.thumbnail = thumbnailOf(picture.image);
         const QString what = job.role == Role::Slide ? QStringLiteral("slide") : QStringLiteral("picture");
         bool emptyReported = false;
         for (const QSize &screen : job.screens) {
             Layout::Input input;
             input.screen = screen;
             const QSize panel = Layout::compute(input).sPanel1.size();
-            const PictureViews views = PictureViews::load(job.name, panel, screen);
-            out.natural = views.natural;
-            const QRect r = views.panel.rect;
+            const FitResult inPanel = PanelFit(out.natural, panel);
+            const FitResult onScreen = ScreenFit(out.natural, screen);
+            const QRect r = inPanel.rect;
             if (!emptyReported
-                && (r.width() <= 0 || r.height() <= 0 || views.screen.rect.width() <= 0
-                    || views.screen.rect.height() <= 0)) {
+                && (r.width() <= 0 || r.height() <= 0 || onScreen.rect.width() <= 0
+                    || onScreen.rect.height() <= 0)) {
                 emptyReported = true;
                 out.findings.append(
                     make(job, Severity::Warning, QStringLiteral("picture-view-empty"),
@@ -220,8 +228,8 @@ void loadAsPlayer(const FileJob &job, FileOutcome &out)
                                         "panel, so the visitor sees nothing of it; give it a less "
                                         "extreme shape.")
                              .arg(screenName(screen), what)
-                             .arg(views.natural.width())
-                             .arg(views.natural.height())
+                             .arg(out.natural.width())
+                             .arg(out.natural.height())
                              .arg(r.width())
                              .arg(r.height())));
             } else if (r.x() < 0 || r.y() < 0 || r.right() >= panel.width() || r.bottom() >= panel.height()) {
@@ -231,15 +239,13 @@ void loadAsPlayer(const FileJob &job, FileOutcome &out)
                                         "to %5x%6, larger than the %7x%8 panel, which cuts its edges "
                                         "off; a shape nearer the panel's shows it whole.")
                              .arg(screenName(screen), what)
-                             .arg(views.natural.width())
-                             .arg(views.natural.height())
+                             .arg(out.natural.width())
+                             .arg(out.natural.height())
                              .arg(r.width())
                              .arg(r.height())
                              .arg(panel.width())
                              .arg(panel.height())));
             }
-            if (job.thumbnail && out.thumbnail.isNull())
-                out.thumbnail = thumbnailOf(views.panelImage);
         }
         return;
     }
@@ -345,11 +351,17 @@ void checkAudio(const FileJob &job, FileOutcome &out)
     const QString path = checkedPath(job, out);
     if (path.isEmpty())
         return;
-    const QByteArray bytes = readBytes(path);
-    out.audioFormat = ContentSniff::audioFormat(bytes.left(256 * 1024));
+    // The first bytes tell the kind; MPEG audio is read whole by the scan alone.
+    QByteArray head;
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            head = file.read(256 * 1024);
+    }
+    out.audioFormat = ContentSniff::audioFormat(head);
     if (out.audioFormat != ContentSniff::AudioFormat::Mpeg) {
         // The audio layer decides on the GUI thread what it makes of it.
-        out.statedLengthMs = ContentSniff::statedAudioLengthMs(out.audioFormat, bytes);
+        out.statedLengthMs = ContentSniff::statedAudioLengthMs(out.audioFormat, readBytes(path));
         out.opened = true;
         return;
     }
@@ -378,7 +390,7 @@ void checkAudio(const FileJob &job, FileOutcome &out)
                      .arg(double(header->milliseconds()) / 1000, 0, 'f', 2)
                      .arg(double(scannedMs) / 1000, 0, 'f', 2)));
     }
-    const ContentSniff::MpegFacts facts = ContentSniff::mpegFacts(bytes);
+    const ContentSniff::MpegFacts facts = ContentSniff::mpegFacts(head, QFileInfo(path).size());
     if (facts.variableBitRate && !facts.hasLengthHeader) {
         const QString guess = facts.guessedLengthMs >= 0
             ? QStringLiteral(" (from its first frame they guess %1 s)")

@@ -124,10 +124,13 @@ QString timeline(const StopFacts &stop)
                    .arg(y + 2)
                    .arg(top + 14)
                    .arg(late ? QStringLiteral("late") : QStringLiteral("mark"));
-        svg += QStringLiteral("<text x=\"%1\" y=\"%2\" class=\"%3\">%4 %5</text>\n")
-                   .arg(x + 3)
+        // A caption near the right end runs leftwards from its mark.
+        const bool leftwards = x > kTimelineWidth * 3 / 5;
+        svg += QStringLiteral("<text x=\"%1\" y=\"%2\" class=\"%3\"%4>%5 %6</text>\n")
+                   .arg(leftwards ? x - 3 : x + 3)
                    .arg(y)
-                   .arg(late ? QStringLiteral("late") : QStringLiteral("caption"), esc(slide.time),
+                   .arg(late ? QStringLiteral("late") : QStringLiteral("caption"),
+                        leftwards ? QStringLiteral(" text-anchor=\"end\"") : QString(), esc(slide.time),
                         esc(slide.caption));
     }
     svg += QStringLiteral("</svg>\n");
@@ -160,6 +163,13 @@ QString mapSection(const TourCheckResult &result)
         maxX = qMax(maxX, (stop.hotspot.x() + 40) * k);
         maxY = qMax(maxY, (stop.hotspot.y() + 40) * k);
     }
+    // Room for the label of a hotspot beyond the map.
+    if (!offMap.isEmpty()) {
+        minX -= minX < 0 ? 40 : 0;
+        maxX += maxX > w ? 180 : 0;
+        minY -= minY < 0 ? 30 : 0;
+        maxY += maxY > h ? 30 : 0;
+    }
     minX = qMax(minX, -0.5 * w);
     minY = qMax(minY, -0.5 * h);
     maxX = qMin(maxX, 1.5 * w);
@@ -185,7 +195,7 @@ QString mapSection(const TourCheckResult &result)
         double cy = stop.hotspot.y() * k;
         const bool outside = offMap.contains(stop.number);
         // An off-map hotspot is drawn at the edge of the room around the map.
-        cx = qBound(minX + side, cx, maxX - side);
+        cx = qBound(minX + side, cx, maxX - side - (outside && cx > w ? 170 : 0));
         cy = qBound(minY + side, cy, maxY - side);
         const QString cls = outside
             ? QStringLiteral("hot off")
@@ -235,9 +245,9 @@ svg.timeline { background: #fff; border: 1px solid #ccd; font-size: 11px; }
 .scroll { stroke: #27ae60; }
 svg.map { width: 100%; max-width: 1100px; background: #dde; border: 1px solid #889; }
 .mapedge { fill: none; stroke: #333; stroke-width: 2; }
-.hot { fill: rgba(41,128,185,0.35); stroke: #1f4e79; stroke-width: 2; }
+.hot { fill: rgba(41,128,185,0.35); stroke: #1f4e79; stroke-width: 3; }
 .hot.warn { fill: rgba(214,137,16,0.45); stroke: #935f0b; } .hot.off { fill: rgba(192,57,43,0.5); stroke: #922b21; }
-.num { font-size: 18px; font-weight: bold; fill: #111; paint-order: stroke; stroke: #fff; stroke-width: 3px; }
+.num { font-size: 20px; font-weight: bold; fill: #111; paint-order: stroke; stroke: #fff; stroke-width: 3px; }
 .legend.warn { color: #935f0b; font-weight: bold; } .legend.off { color: #922b21; font-weight: bold; }
 .meta { color: #445; }
 )";

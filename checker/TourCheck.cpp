@@ -96,8 +96,10 @@ struct TextViewOnScreen
     std::unique_ptr<RichTextView> view;
 };
 
-void checkText(StopFacts &stop, const FileOutcome &outcome, std::vector<TextViewOnScreen> &views,
-               QList<Finding> &findings)
+// The text as each screen's view lays it out, and what the view shows of its
+// bytes; runs while the pool still checks other files.
+void layOutText(StopFacts &stop, const FileOutcome &outcome, std::vector<TextViewOnScreen> &views,
+                QList<Finding> &findings)
 {
     using ContentSniff::TextEncoding;
     const TextEncoding encoding = ContentSniff::textEncoding(outcome.bytes);
@@ -119,8 +121,6 @@ void checkText(StopFacts &stop, const FileOutcome &outcome, std::vector<TextView
         facts.displayLines = view.displayLineCount();
         const int spacing = QFontMetrics(view.font()).lineSpacing();
         facts.visibleLines = spacing > 0 ? view.viewport()->height() / spacing : 0;
-        if (facts.displayLines > 0 && stop.lengthMs >= 0)
-            facts.scrollStepMs = stop.lengthMs / facts.displayLines;
         if (facts.displayLines == 0)
             ++emptyOn;
         if (s == 0)
@@ -133,20 +133,6 @@ void checkText(StopFacts &stop, const FileOutcome &outcome, std::vector<TextView
                  QStringLiteral("The stop's text shows no lines, so the text panel stays empty and nothing "
                                 "scrolls; write the text into %1.")
                      .arg(stop.text)));
-    } else if (stop.lengthMs >= 0) {
-        for (const ScreenFacts &facts : stop.screens) {
-            if (facts.displayLines > 0 && facts.scrollStepMs == 0) {
-                findings.append(
-                    make(Severity::Warning, QStringLiteral("text-no-scroll"), stop.number, stop.text, -1,
-                         QStringLiteral("On a %1 screen the text has %2 display lines for a track of %3 ms, "
-                                        "so the text timer's step is 0 and the text does not scroll; "
-                                        "shorten the text or lengthen the track.")
-                             .arg(screenName(facts.screen))
-                             .arg(facts.displayLines)
-                             .arg(stop.lengthMs)));
-                break;
-            }
-        }
     }
 
     bool encodingWarned = false;
@@ -194,6 +180,30 @@ void checkText(StopFacts &stop, const FileOutcome &outcome, std::vector<TextView
                  QStringLiteral("Some bytes of the text decode to nothing readable (the player shows "
                                 "\u201c\uFFFD\u201d or control characters); retype them or save the file as "
                                 "UTF-8.")));
+    }
+}
+
+// The text timer's step on each screen, once the track's length is known.
+void timeText(StopFacts &stop, QList<Finding> &findings)
+{
+    if (stop.lengthMs < 0)
+        return;
+    bool reported = false;
+    for (ScreenFacts &facts : stop.screens) {
+        if (facts.displayLines <= 0)
+            continue;
+        facts.scrollStepMs = stop.lengthMs / facts.displayLines;
+        if (facts.scrollStepMs == 0 && !reported) {
+            reported = true;
+            findings.append(
+                make(Severity::Warning, QStringLiteral("text-no-scroll"), stop.number, stop.text, -1,
+                     QStringLiteral("On a %1 screen the text has %2 display lines for a track of %3 ms, "
+                                    "so the text timer's step is 0 and the text does not scroll; "
+                                    "shorten the text or lengthen the track.")
+                         .arg(screenName(facts.screen))
+                         .arg(facts.displayLines)
+                         .arg(stop.lengthMs)));
+        }
     }
 }
 
@@ -423,7 +433,9 @@ TourCheckResult checkCurrentFolder(const TourCheckOptions &options)
 
     const QList<qint32> headers = CatalogueChecks::headerLines(stopCount);
     const qint32 count = UsableStopCount();
-    std::vector<FileJob> jobs;
+    // Texts first, as they are quick and their layout on this thread overlaps
+    // the pool's work; then the tracks, the longest jobs; then the pictures.
+    std::vector<FileJob> textJobs, audioJobs, jobs;
     auto add = [&](Role role, const QString &name, qint32 stop, qint32 slide, qint32 line) {
         FileJob job;
         job.role = role;
@@ -434,7 +446,7 @@ TourCheckResult checkCurrentFolder(const TourCheckOptions &options)
         job.screens = options.screens;
         job.thumbnail = options.pictures;
         job.loaderTurnsPictures = turns;
-        jobs.push_back(job);
+        (role == Role::Text ? textJobs : role == Role::Audio ? audioJobs : jobs).push_back(job);
     };
     add(Role::Cover, QStringLiteral("Images\\oblozhka.jpg"), 0, -1, -1);
     add(Role::Logo, QStringLiteral("logoImage.bmp"), 0, -1, -1);
@@ -479,21 +491,10 @@ TourCheckResult checkCurrentFolder(const TourCheckOptions &options)
         result.stops.append(stop);
     }
 
-    // The files, in parallel: decoding and scanning are the work.
-    QThreadPool pool;
-    pool.setMaxThreadCount(options.threads > 0 ? options.threads : QThread::idealThreadCount());
-    QFuture<FileOutcome> future = QtConcurrent::mapped(&pool, jobs, &FileChecks::run);
-    const int total = int(jobs.size());
-    while (!future.isFinished()) {
-        if (options.progress)
-            options.progress(future.progressValue(), total);
-        QThread::msleep(20);
-    }
-    if (options.progress)
-        options.progress(total, total);
-    const QList<FileOutcome> outcomes = future.results();
+    jobs.insert(jobs.begin(), audioJobs.begin(), audioJobs.end());
+    jobs.insert(jobs.begin(), textJobs.begin(), textJobs.end());
 
-    // The rest on this thread: the text views and the audio layer are the player's GUI-thread parts.
+    // The text views and the audio layer are the player's GUI-thread parts.
     std::vector<TextViewOnScreen> views;
     for (const QSize &screen : options.screens) {
         Layout::Input input;
@@ -505,12 +506,39 @@ TourCheckResult checkCurrentFolder(const TourCheckOptions &options)
         v.view->setGeometry(Layout::compute(input).sMemo1);
         views.push_back(std::move(v));
     }
-    std::unique_ptr<SdlMediaPlayer> player;
-
     QHash<qint32, qsizetype> stopAt;
     for (qsizetype i = 0; i < result.stops.size(); ++i)
         stopAt.insert(result.stops.at(i).number, i);
-    QList<qsizetype> textOutcomes;
+
+    // The files, in parallel: decoding and scanning are the work.
+    QThreadPool pool;
+    pool.setMaxThreadCount(options.threads > 0 ? options.threads : QThread::idealThreadCount());
+    QFuture<FileOutcome> future = QtConcurrent::mapped(&pool, jobs, &FileChecks::run);
+    const int total = int(jobs.size());
+    const int texts = int(textJobs.size());
+    int textsDone = 0;
+    auto layOutReadyTexts = [&] {
+        while (textsDone < texts && future.isResultReadyAt(textsDone)) {
+            const FileOutcome outcome = future.resultAt(textsDone);
+            if (outcome.opened)
+                layOutText(result.stops[stopAt.value(jobs[size_t(textsDone)].stop)], outcome, views,
+                           result.findings);
+            ++textsDone;
+        }
+    };
+    while (!future.isFinished()) {
+        if (options.progress)
+            options.progress(future.progressValue(), total);
+        layOutReadyTexts();
+        if (textsDone == texts || !future.isResultReadyAt(textsDone))
+            QThread::msleep(textsDone == texts ? 10 : 2);
+    }
+    layOutReadyTexts();
+    if (options.progress)
+        options.progress(total, total);
+    const QList<FileOutcome> outcomes = future.results();
+
+    std::unique_ptr<SdlMediaPlayer> player;
     for (size_t k = 0; k < jobs.size(); ++k) {
         const FileJob &job = jobs[k];
         const FileOutcome &outcome = outcomes.at(qsizetype(k));
@@ -545,23 +573,17 @@ TourCheckResult checkCurrentFolder(const TourCheckOptions &options)
                 stop.lengthMs = outcome.lengthMs;
             break;
         case Role::Text:
-            if (outcome.opened)
-                textOutcomes.append(qsizetype(k));
-            break;
         case Role::Cover:
         case Role::Logo:
         case Role::Map:
             break;
         }
     }
-    // Texts after the audio: the scroll step needs the track's length.
-    for (const qsizetype k : std::as_const(textOutcomes)) {
-        StopFacts &stop = result.stops[stopAt.value(jobs[size_t(k)].stop)];
-        checkText(stop, outcomes.at(k), views, result.findings);
-    }
     for (qint32 i = 0; i < count; ++i) {
-        if (stops[size_t(i)].sectionRead)
-            checkSlides(result.stops[i], stops[size_t(i)], result.findings);
+        if (!stops[size_t(i)].sectionRead)
+            continue;
+        timeText(result.stops[i], result.findings);
+        checkSlides(result.stops[i], stops[size_t(i)], result.findings);
     }
     checkMap(result);
     sortFindings(result.findings);

@@ -3,8 +3,10 @@
 // used, the paused look, and the map's focus ring, panning and Enter.
 #include "PlayingTour.h"
 
+#include "platform/Error.h"
 #include "platform/Skin.h"
 #include "ui/EffectLabel.h"
+#include "ui/ErrorBox.h"
 #include "ui/Gauge.h"
 #include "ui/ImageView.h"
 #include "ui/Panel.h"
@@ -15,6 +17,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 
 #include <string>
 
@@ -204,6 +207,29 @@ TEST_F(KeyboardAccessTest, SpaceOnAFocusedButtonPausesAndEnterPressesTheButton)
     EXPECT_FALSE(f.karta->isVisible()) << "Space must not press the focused button";
     type(Qt::Key_Return);
     EXPECT_TRUE(f.karta->isVisible());
+}
+
+TEST_F(KeyboardAccessTest, AnOpenErrorBoxKeepsItsKeys)
+{
+    TForm1 &f = start();
+    doubleClickRow(0);
+    ErrorBoxReport boxes;
+    ErrorReport::setCurrent(&boxes);
+    bool closed = false;
+    QTimer::singleShot(0, &f, [&] {
+        ASSERT_EQ(ErrorBoxReport::openBoxes().size(), 1);
+        // Space closes the box, as its OK does; it pauses nothing.
+        ErrorBox *box = ErrorBoxReport::openBoxes().back();
+        QObject::connect(box, &ErrorBox::finished, [&closed] { closed = true; });
+        type(Qt::Key_Space);
+        if (!closed)
+            QTest::mouseClick(box->okButton(), Qt::LeftButton);
+    });
+    ErrorReport::guard([] { throw Error(QStringLiteral("Cannot open file TEXT\\02.txt")); });
+    ErrorReport::setCurrent(&m_report);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(f.pausedShown());
+    EXPECT_EQ(m_player->mode(), MediaPlayer::Mode::Playing);
 }
 
 TEST_F(KeyboardAccessTest, TheFocusFrameAppearsOnlyOnceAKeyIsUsed)

@@ -14,9 +14,11 @@
 #include "ui/access/FocusRing.h"
 
 #include <QPushButton>
+#include <QTextBlock>
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 
 TEST(TextScale, ParsesAutoOrAFactorAndScalesByTheScreenHeight)
@@ -157,4 +159,40 @@ TEST_F(ScaledWindow, ScaledTextGrowsFontsRowsAndGlyphsButNoControlMoves)
         EXPECT_GT(qRed(scaledNext.pixel(0, y)), 200) << "the widest symbol stays inside its key, row " << y;
         EXPECT_GT(qRed(scaledNext.pixel(40, y)), 200) << "row " << y;
     }
+}
+
+TEST(TextScale, RichTextsOwnSizesGrowWithTheScale)
+{
+    TourFolder folder;
+    folder.write(
+        QStringLiteral("TEXT/01.txt"),
+        QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Twelve points \\fs40 twenty\\par}"));
+    // A text long enough to be read in several steps.
+    QByteArray longText("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0");
+    while (longText.size() < 3 * RichTextView::synchronousBytes)
+        longText += "\\fs24 Twelve points, \\fs40 twenty, \\fs24 twelve again.\\par ";
+    longText += "}";
+    folder.write(QStringLiteral("TEXT/02.txt"), longText);
+
+    for (const double factor : { 1.0, 1.5 }) {
+        SCOPED_TRACE(factor);
+        Appearance::setTextScale(factor);
+        RichTextView view;
+        view.loadFromFile(QStringLiteral("TEXT\\01.txt"));
+        std::vector<double> sizes;
+        for (QTextBlock::iterator it = view.document()->begin().begin(); !it.atEnd(); ++it)
+            sizes.push_back(it.fragment().charFormat().fontPointSize());
+        EXPECT_EQ(sizes, (std::vector<double> { 12 * factor, 20 * factor }));
+
+        view.loadFromFile(QStringLiteral("TEXT\\02.txt"));
+        view.finishLoading();
+        std::set<double> seen;
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+                seen.insert(it.fragment().charFormat().fontPointSize());
+        }
+        seen.erase(0); // an empty last paragraph has no size of its own
+        EXPECT_EQ(seen, (std::set<double> { 12 * factor, 20 * factor }));
+    }
+    Appearance::setTextScale(1.0);
 }

@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -576,6 +577,21 @@ TEST(TourCheckTool, HtmlPageIsWellFormedSelfContainedAndNamesEveryStop)
     }
     // Each stop's picture, its slides, the map, and the main window at each stop's start on both screens.
     EXPECT_GE(images, 8 + 22 + 1 + 2 * 9);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TourCheckTool, ProgramDrawsNoProgressBarWhenStandardErrorIsNotATerminal)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(SONAVIA_BINARY_DIR "/sonavia-tourcheck"), { kDemo });
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(tool.readAllStandardError()), QString());
+    EXPECT_TRUE(
+        QString::fromUtf8(tool.readAllStandardOutput()).endsWith(QStringLiteral("0 notes in 8 stops.\n")));
 }
 
 } // namespace

@@ -3,15 +3,20 @@
 #include "platform/ContentFolder.h"
 #include "platform/RtfReader.h"
 #include "platform/TextCodec.h"
+#include "ui/Appearance.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QtMath>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -123,7 +128,11 @@ bool RichTextView::step()
     Loading &loading = *m_loading;
     bool done = false;
     if (loading.rtf) {
+        const int from = document()->characterCount() - 1;
         done = loading.rtf->step(stepBytes);
+        // The text's own sizes grow with the view's font.
+        if (Appearance::textScale() != 1.0)
+            scaleFontSizes(from, Appearance::textScale());
     } else {
         const qsizetype n = std::min<qsizetype>(stepBytes, loading.plain.size() - loading.plainDone);
         QTextCursor cursor(document());
@@ -154,6 +163,37 @@ void RichTextView::abandonLoading()
 {
     m_steps.stop();
     m_loading.reset();
+}
+
+void RichTextView::scaleFontSizes(int from, double factor)
+{
+    // The runs are found first and changed afterwards: a changed run may
+    // merge with its neighbour, which would make a walk over them meet a run
+    // twice.
+    struct Run
+    {
+        int start;
+        int end;
+        qreal pointSize;
+    };
+    std::vector<Run> runs;
+    for (QTextBlock block = document()->findBlock(from); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int end = fragment.position() + fragment.length();
+            const QTextCharFormat format = fragment.charFormat();
+            if (end > from && format.hasProperty(QTextFormat::FontPointSize))
+                runs.push_back({ std::max(from, fragment.position()), end, format.fontPointSize() });
+        }
+    }
+    QTextCursor cursor(document());
+    for (const Run &run : runs) {
+        QTextCharFormat scaled;
+        scaled.setFontPointSize(run.pointSize * factor);
+        cursor.setPosition(run.start);
+        cursor.setPosition(run.end, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(scaled);
+    }
 }
 
 void RichTextView::layoutNow() const

@@ -35,9 +35,10 @@ public:
     // rich text (RTF) shown formatted, anything else as plain text in the
     // encoding TextCodec finds (UTF-16 or UTF-8 by their marks, UTF-8 when
     // the file is valid UTF-8, Windows-1251 otherwise), in the view's own
-    // font. CR LF, LF and a lone CR each end a line. The view shows the start
-    // of the text. Raises "Cannot open file <builtName>" when the file cannot
-    // be read, and then keeps its previous content (and a load in progress).
+    // font (rich text's own sizes multiplied by the text scale). CR LF, LF
+    // and a lone CR each end a line. The view shows the start of the text.
+    // Raises "Cannot open file <builtName>" when the file cannot be read,
+    // and then keeps its previous content (and a load in progress).
     //
     // Returns the display-line count (as displayLineCount()) when the text
     // was laid out at once, which a file up to synchronousBytes always is.
@@ -91,6 +92,9 @@ private:
     // first shown, when its size is only recorded.
     void layoutNow() const;
     void showStart();
+    // Multiplies the sizes the rich text sets itself from character `from`
+    // on, for the text scale.
+    void scaleFontSizes(int from, double factor);
 
     bool m_hasLines = false; // appendLine: the first line goes into the empty first paragraph
     std::unique_ptr<Loading> m_loading;

@@ -1,6 +1,7 @@
 #include "ui/access/KeyboardAccess.h"
 
 #include "platform/Skin.h"
+#include "ui/ErrorBox.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -66,6 +67,9 @@ bool KeyboardAccess::eventFilter(QObject *watched, QEvent *event)
         if (!widget || !belongsToProgram(widget))
             break;
         setKeyboardInUse(true);
+        // An open error box takes every key itself, as a modal box does.
+        if (!ErrorBoxReport::openBoxes().isEmpty())
+            break;
         const auto *key = static_cast<const QKeyEvent *>(event);
         const KeyCommand command
             = KeyCommandFor(key->key(), key->modifiers(), key->isAutoRepeat(), m_form.isMapShown());
