@@ -305,7 +305,8 @@ const BrokenTour kBrokenTours[] = {
           write(QStringLiteral("Images/02.jpg"),
                 withExifOrientation(encodedPicture(QSize(400, 300), "JPEG"), 6));
       },
-      "picture-orientation", byPlayer(FileChecks::loaderTurnsPictures()), 2, QString() },
+      // The loader turns pictures upright, so the mark is only worth knowing.
+      "picture-orientation", Severity::Note, 2, QString() },
     { "map smaller than the screens",
       [] {},
       "map-smaller-than-screen",
@@ -592,6 +593,16 @@ TEST(TourCheckTool, ProgramDrawsNoProgressBarWhenStandardErrorIsNotATerminal)
     EXPECT_EQ(QString::fromUtf8(tool.readAllStandardError()), QString());
     EXPECT_TRUE(
         QString::fromUtf8(tool.readAllStandardOutput()).endsWith(QStringLiteral("0 notes in 8 stops.\n")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(TourCheck, AsksTheLoaderWhetherItTurnsPicturesUpright)
+{
+    // The player's loader turns an EXIF-rotated JPEG upright, and the probe sees it.
+    EXPECT_TRUE(FileChecks::loaderTurnsPictures());
 }
 
 } // namespace
