@@ -25,6 +25,9 @@ ctest --test-dir "$top/build-test" --output-on-failure -j"$jobs"
 echo "== Screen reader (AT-SPI) on the running player"
 bash "$top/tools/atspi/test-screen-reader.sh" "$top/build-test"
 
+echo "== Kiosk on real screens (weston; Xvfb with openbox and without; input through xdotool)"
+timeout 600 bash "$top/tools/kiosk/test-real-screens.sh" "$top/build-test"
+
 echo "== Debian package (lintian, systemd-analyze verify, the unpacked player)"
 SONAVIA_JOBS="$jobs" bash "$top/tools/check-package.sh"
 

@@ -859,6 +859,7 @@ void TForm1::ResetToStart()
     spisokeksk->scrollToTop();
     if (QWidget *focus = focusWidget(); focus && focus != this)
         focus->clearFocus();
+    showPausedState();
     showCover();
 }
 
