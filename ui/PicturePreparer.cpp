@@ -24,7 +24,9 @@ qint64 bytesOf(const PictureViews &views)
     return views.panelImage.sizeInBytes() + views.screenImage.sizeInBytes();
 }
 
-// The decodes give way to the GUI and audio threads when cores are scarce.
+// The decodes give way to the GUI and audio threads when cores are scarce:
+// at the lowest priority, measured on two cores, the GUI thread waits far
+// less for a core than at a middling one.
 void lowerThisThreadsPriority()
 {
     static thread_local bool lowered = false;
@@ -32,7 +34,7 @@ void lowerThisThreadsPriority()
         return;
     lowered = true;
     // On Linux the nice value belongs to the thread named by its id.
-    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 5);
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
 }
 
 Error outOfMemory(const QString &builtName)
