@@ -11,6 +11,7 @@
 
 #include <new>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -88,6 +89,10 @@ void PicturePreparer::start(std::function<void()> work, std::function<void()> do
     std::function<void()> job = [self, work = std::move(work), finish = std::move(finish)] {
         lowerThisThreadsPriority();
         work();
+        // A decode's working memory (a 24 MP progressive JPEG's coefficients,
+        // about 100 MB) goes back to the system rather than staying in this
+        // thread's heap for the rest of the tour.
+        malloc_trim(0);
         // The preparer waits for its workers before it goes, so it is alive
         // here; the call runs on its thread, and only if it still exists then.
         QMetaObject::invokeMethod(self.data(), finish, Qt::QueuedConnection);
