@@ -4,7 +4,7 @@
 # UndefinedBehaviorSanitizer, and each fuzzer for a bounded time.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+jobs=${SONAVIA_JOBS:-$(nproc)}
 fuzz_seconds=${SONAVIA_FUZZ_SECONDS:-45}
 
 bash "$top/tools/install-deps.sh" --test
