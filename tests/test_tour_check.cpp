@@ -305,7 +305,14 @@ const BrokenTour kBrokenTours[] = {
           write(QStringLiteral("Images/02.jpg"),
                 withExifOrientation(encodedPicture(QSize(400, 300), "JPEG"), 6));
       },
-      "picture-orientation", byPlayer(FileChecks::loaderTurnsPictures()), 2, QString() },
+      // The loader turns pictures upright, so the mark is only worth knowing.
+      "picture-orientation", Severity::Note, 2, QString() },
+    { "stop picture so flat that its view is 0 pixels high",
+      [] { write(QStringLiteral("Images/04.jpg"), encodedPicture(QSize(4000, 2), "JPEG")); },
+      "picture-view-empty", Severity::Warning, 4, QString() },
+    { "square stop picture larger than the wide panel of 1920x1080",
+      [] { write(QStringLiteral("Images/04.jpg"), encodedPicture(QSize(1000, 1000), "JPEG")); },
+      "picture-clipped", Severity::Note, 4, QString() },
     { "map smaller than the screens",
       [] {},
       "map-smaller-than-screen",
@@ -384,6 +391,15 @@ const BrokenTour kBrokenTours[] = {
       "instructions-no-end", Severity::Warning, 0, QString() },
     { "no [About] block", [] { editCatalogue(QStringLiteral("[About]"), QStringLiteral("[Abuot]")); },
       "about-missing", Severity::Warning, 0, QString() },
+    { "slide line without the space before its caption",
+      [] { editCatalogue(QStringLiteral("s02b.jpg 00:14 "), QStringLiteral("s02b.jpg 00:14")); },
+      "slide-line-malformed", Severity::Warning, 2, QString() },
+    { "hotspot X with a space in it",
+      [] { editCatalogue(QStringLiteral("X=1180"), QStringLiteral("X=11 80")); }, "hotspot-invalid",
+      Severity::Error, 1, QString() },
+    { "Size with a space after its digits",
+      [] { editCatalogue(QStringLiteral("Size=0"), QStringLiteral("Size=0 ")); }, "key-invalid",
+      Severity::Error, 0, QString() },
     { "slide due after the track's end",
       [] { editCatalogue(QStringLiteral("s02b.jpg 00:14"), QStringLiteral("s02b.jpg 09:14")); },
       "slide-after-track-end", Severity::Warning, 2, QString() },
@@ -592,6 +608,16 @@ TEST(TourCheckTool, ProgramDrawsNoProgressBarWhenStandardErrorIsNotATerminal)
     EXPECT_EQ(QString::fromUtf8(tool.readAllStandardError()), QString());
     EXPECT_TRUE(
         QString::fromUtf8(tool.readAllStandardOutput()).endsWith(QStringLiteral("0 notes in 8 stops.\n")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(TourCheck, AsksTheLoaderWhetherItTurnsPicturesUpright)
+{
+    // The player's loader turns an EXIF-rotated JPEG upright, and the probe sees it.
+    EXPECT_TRUE(FileChecks::loaderTurnsPictures());
 }
 
 } // namespace
