@@ -6,6 +6,7 @@
 #include "kiosk/StatusFile.h"
 #include "platform/ErrorReport.h"
 #include "startup/CommandLine.h"
+#include "startup/ScriptedInput.h"
 #include "startup/TourFolderChoice.h"
 #include "ui/Appearance.h"
 #include "ui/ErrorBox.h"
@@ -87,6 +88,7 @@ int main(int argc, char **argv)
         if (options.kiosk || options.hideCursor || !statusPath.isEmpty())
             session = std::make_unique<KioskSession>(*form1, options, statusPath, &errorBox, startTime);
         form1->show();
+        ScriptedInput::playFromEnvironment(form1.get());
         application.exec();
     });
     ErrorReport::setCurrent(nullptr);

@@ -17,9 +17,21 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 namespace {
 
 constexpr int kStops = 60;
+
+// CPU time of the whole process, all threads, in milliseconds: the work done,
+// whatever else the machine runs meanwhile.
+double processCpuMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
 const QString kDemo = QStringLiteral(SONAVIA_SOURCE_DIR "/examples/demo-tour");
 
 QByteArray jpeg(QSize size, int seed)
@@ -112,6 +124,7 @@ GeneratedTour &tour()
 void scanTracksSingleThreaded(benchmark::State &state)
 {
     qint64 totalMs = 0;
+    const double cpuBefore = processCpuMs();
     for (auto _ : state) {
         totalMs = 0;
         for (const QString &track : tour().tracks())
@@ -119,6 +132,7 @@ void scanTracksSingleThreaded(benchmark::State &state)
         benchmark::DoNotOptimize(totalMs);
     }
     state.counters["audio_min"] = double(totalMs) / 60000.0;
+    state.counters["all_threads_cpu_ms"] = (processCpuMs() - cpuBefore) / double(state.iterations());
 }
 
 void checkTour(benchmark::State &state)
@@ -128,12 +142,14 @@ void checkTour(benchmark::State &state)
     TourCheckOptions options;
     options.threads = int(state.range(0)) > 0 ? int(state.range(0)) : QThread::idealThreadCount();
     int findings = 0;
+    const double cpuBefore = processCpuMs();
     for (auto _ : state) {
         const TourCheckResult result = TourCheck::checkCurrentFolder(options);
         findings = int(result.findings.size());
         benchmark::DoNotOptimize(findings);
     }
     QDir::setCurrent(before);
+    state.counters["all_threads_cpu_ms"] = (processCpuMs() - cpuBefore) / double(state.iterations());
     state.counters["threads"] = options.threads;
     state.counters["findings"] = findings;
 }
@@ -142,7 +158,7 @@ void checkTour(benchmark::State &state)
 
 BENCHMARK(scanTracksSingleThreaded)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 // 0: one thread per core, as sonavia-tourcheck runs by default.
-BENCHMARK(checkTour)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(checkTour)->Arg(0)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char **argv)
 {

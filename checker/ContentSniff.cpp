@@ -335,7 +335,7 @@ qint64 statedAudioLengthMs(AudioFormat format, const QByteArray &b)
     return -1;
 }
 
-MpegFacts mpegFacts(const QByteArray &b)
+MpegFacts mpegFacts(const QByteArray &b, qint64 fileSize)
 {
     MpegFacts facts;
     const qsizetype start = id3Length(b);
@@ -348,7 +348,7 @@ MpegFacts mpegFacts(const QByteArray &b)
     // What a program that trusts the first audio frame's bit rate takes for the length.
     const FrameHeader audio = facts.hasLengthHeader ? frameAt(b, at + first.length) : first;
     if (audio.valid && audio.kbps > 0)
-        facts.guessedLengthMs = qint64(b.size() - start) * 8 / audio.kbps;
+        facts.guessedLengthMs = (qMax<qint64>(fileSize, b.size()) - start) * 8 / audio.kbps;
     // Bit rates of the frames after a length header's own frame.
     int seenIndex = 0;
     at += first.length;

@@ -35,8 +35,9 @@ QString audioFormatName(AudioFormat format);
 // milliseconds; -1 when it cannot be told.
 qint64 statedAudioLengthMs(AudioFormat format, const QByteArray &bytes);
 
-// For an MPEG file: whether its first frame carries a Xing, Info or VBRI
-// header, and whether the frames that follow change bit rate (a VBR file).
+// For an MPEG file, from its first bytes `head` (a few hundred kilobytes do)
+// and its size: whether its first frame carries a Xing, Info or VBRI header,
+// and whether the frames that follow change bit rate (a VBR file).
 struct MpegFacts
 {
     bool hasLengthHeader = false;
@@ -44,7 +45,7 @@ struct MpegFacts
     // The length guessed from the file size and the first frame's bit rate.
     qint64 guessedLengthMs = -1;
 };
-MpegFacts mpegFacts(const QByteArray &bytes);
+MpegFacts mpegFacts(const QByteArray &head, qint64 fileSize);
 
 TextEncoding textEncoding(const QByteArray &bytes);
 QString textEncodingName(TextEncoding encoding);

@@ -351,11 +351,17 @@ void checkAudio(const FileJob &job, FileOutcome &out)
     const QString path = checkedPath(job, out);
     if (path.isEmpty())
         return;
-    const QByteArray bytes = readBytes(path);
-    out.audioFormat = ContentSniff::audioFormat(bytes.left(256 * 1024));
+    // The first bytes tell the kind; MPEG audio is read whole by the scan alone.
+    QByteArray head;
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            head = file.read(256 * 1024);
+    }
+    out.audioFormat = ContentSniff::audioFormat(head);
     if (out.audioFormat != ContentSniff::AudioFormat::Mpeg) {
         // The audio layer decides on the GUI thread what it makes of it.
-        out.statedLengthMs = ContentSniff::statedAudioLengthMs(out.audioFormat, bytes);
+        out.statedLengthMs = ContentSniff::statedAudioLengthMs(out.audioFormat, readBytes(path));
         out.opened = true;
         return;
     }
@@ -384,7 +390,7 @@ void checkAudio(const FileJob &job, FileOutcome &out)
                      .arg(double(header->milliseconds()) / 1000, 0, 'f', 2)
                      .arg(double(scannedMs) / 1000, 0, 'f', 2)));
     }
-    const ContentSniff::MpegFacts facts = ContentSniff::mpegFacts(bytes);
+    const ContentSniff::MpegFacts facts = ContentSniff::mpegFacts(head, QFileInfo(path).size());
     if (facts.variableBitRate && !facts.hasLengthHeader) {
         const QString guess = facts.guessedLengthMs >= 0
             ? QStringLiteral(" (from its first frame they guess %1 s)")

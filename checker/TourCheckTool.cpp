@@ -177,7 +177,7 @@ QString textReport(const TourCheckResult &result, const QString &folder)
         }
     };
     const QList<const Finding *> tour = group(0);
-    s << "\nThe tour as a whole: " << (tour.isEmpty() ? QStringLiteral("no findings") : QString()) << '\n';
+    s << "\nThe tour as a whole" << (tour.isEmpty() ? QStringLiteral(": no findings") : QString()) << '\n';
     print(tour);
     for (const StopFacts &stop : result.stops) {
         const QList<const Finding *> here = group(stop.number);

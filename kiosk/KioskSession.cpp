@@ -77,6 +77,7 @@ KioskStatus KioskSession::status() const
     KioskStatus s = m_lastError;
     s.startTime = m_startTime;
     s.errorCount = m_errorCount;
+    s.openErrorBoxes = qint32(ErrorBoxReport::openBoxes().size());
     const StopController &c = m_form.controller();
     s.currentStop = c.currentStop() >= 0 ? c.currentStop() + 1 : 0;
     if (c.currentStop() < 0)

@@ -24,6 +24,7 @@ QByteArray StatusJson(const KioskStatus &status)
     o.insert(QStringLiteral("currentStop"), numberOrNull(status.currentStop));
     o.insert(QStringLiteral("state"), status.state);
     o.insert(QStringLiteral("errorCount"), status.errorCount);
+    o.insert(QStringLiteral("openErrorBoxes"), status.openErrorBoxes);
     if (status.lastErrorTime.isValid()) {
         QJsonObject e;
         e.insert(QStringLiteral("time"), status.lastErrorTime.toString(Qt::ISODate));

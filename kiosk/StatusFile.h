@@ -19,6 +19,8 @@ struct KioskStatus
     qint32 currentStop = 0; // from 1; 0: none
     QString state; // "waiting", "playing", "paused" or "stopped"
     qint32 errorCount = 0;
+    // Error boxes on the screen now.
+    qint32 openErrorBoxes = 0;
     // The last error shown; no time: none yet.
     QDateTime lastErrorTime;
     qint32 lastErrorStop = 0;
@@ -27,7 +29,8 @@ struct KioskStatus
 };
 
 // {"startTime": ..., "currentStop": 3 or null, "state": ..., "errorCount": ...,
-//  "lastError": null or {"time", "stop", "file", "message"}} with ISO times.
+//  "openErrorBoxes": ..., "lastError": null or {"time", "stop", "file",
+//  "message"}} with ISO times.
 QByteArray StatusJson(const KioskStatus &status);
 
 // Where the status goes: `statusFile` when given; else in kiosk mode

@@ -85,6 +85,9 @@ bool ErrorReport::guard(const std::function<void()> &step)
         g_pendingFile.clear();
         return true;
     } catch (const Error &e) {
+        // An error that knows its file ("JPEG error #%d") names it itself.
+        if (!e.file().isEmpty())
+            g_pendingFile = e.file();
         report(e.message());
     } catch (const std::exception &e) {
         report(QString::fromLocal8Bit(e.what()));

@@ -3,9 +3,11 @@
 #include "TourFolder.h"
 
 #include "startup/CommandLine.h"
+#include "startup/ScriptedInput.h"
 #include "startup/TourFolderChoice.h"
 
 #include <QDir>
+#include <QPoint>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -225,3 +227,28 @@ TEST_F(TourFolderChoiceTest, NoChoiceStaysInTheCurrentFolder)
 }
 
 } // namespace
+
+TEST(ScriptedInput, ReadsTheStepsOrSaysWhichItCannotRead)
+{
+    QString error;
+    const QList<ScriptedInput::Step> steps = ScriptedInput::parse(
+        QStringLiteral("1500 click 814 653; 3000 dblclick 10 20 ;4000 key Escape;"), &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(steps.size(), 3);
+    EXPECT_EQ(steps[0].atMs, 1500);
+    EXPECT_EQ(steps[0].kind, ScriptedInput::Step::Kind::Click);
+    EXPECT_EQ(QPoint(steps[0].x, steps[0].y), QPoint(814, 653));
+    EXPECT_EQ(steps[1].kind, ScriptedInput::Step::Kind::DoubleClick);
+    EXPECT_EQ(QPoint(steps[1].x, steps[1].y), QPoint(10, 20));
+    EXPECT_EQ(steps[2].kind, ScriptedInput::Step::Kind::Key);
+    EXPECT_EQ(steps[2].key, QStringLiteral("Escape"));
+
+    for (const char *bad : { "soon click 1 2", "100 click 1", "100 tap 1 2", "100 key" }) {
+        SCOPED_TRACE(bad);
+        error.clear();
+        EXPECT_TRUE(
+            ScriptedInput::parse(QStringLiteral("5 click 1 2;") + QString::fromUtf8(bad), &error).size()
+            == 1);
+        EXPECT_TRUE(error.contains(QString::fromUtf8(bad))) << error.toStdString();
+    }
+}

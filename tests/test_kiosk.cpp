@@ -123,6 +123,7 @@ TEST(StatusFile, HoldsTheStatusAsJsonAndIsRewrittenAtMostOnceASecond)
     EXPECT_TRUE(o.value(QStringLiteral("currentStop")).isNull());
     EXPECT_EQ(o.value(QStringLiteral("state")).toString(), QStringLiteral("waiting"));
     EXPECT_EQ(o.value(QStringLiteral("errorCount")).toInt(), 0);
+    EXPECT_EQ(o.value(QStringLiteral("openErrorBoxes")).toInt(), 0);
     EXPECT_TRUE(o.value(QStringLiteral("lastError")).isNull());
 
     // Changes within the second wait; the newest is written a second after the last write.
@@ -132,6 +133,7 @@ TEST(StatusFile, HoldsTheStatusAsJsonAndIsRewrittenAtMostOnceASecond)
     file.publish(status);
     clock.advance(300);
     status.errorCount = 1;
+    status.openErrorBoxes = 1;
     status.lastErrorTime = QDateTime(QDate(2026, 12, 20), QTime(9, 0, 1), Qt::UTC);
     status.lastErrorStop = 2;
     status.lastErrorFile = QStringLiteral("Images\\s02a.jpg");
@@ -146,6 +148,7 @@ TEST(StatusFile, HoldsTheStatusAsJsonAndIsRewrittenAtMostOnceASecond)
     EXPECT_EQ(o.value(QStringLiteral("currentStop")).toInt(), 2);
     EXPECT_EQ(o.value(QStringLiteral("state")).toString(), QStringLiteral("playing"));
     EXPECT_EQ(o.value(QStringLiteral("errorCount")).toInt(), 1);
+    EXPECT_EQ(o.value(QStringLiteral("openErrorBoxes")).toInt(), 1);
     const QJsonObject e = o.value(QStringLiteral("lastError")).toObject();
     EXPECT_EQ(e.value(QStringLiteral("time")).toString(), QStringLiteral("2026-12-20T09:00:01Z"));
     EXPECT_EQ(e.value(QStringLiteral("stop")).toInt(), 2);

@@ -1,6 +1,7 @@
 #include "LargeJpeg.h"
 
 #include "platform/Error.h"
+#include "platform/ErrorReport.h"
 #include "platform/PictureLoader.h"
 
 #include <QColor>
@@ -346,6 +347,18 @@ TEST_F(PictureLoaderTest, JpegErrorNamesItsFileBesideTheMessage)
         EXPECT_EQ(error.message(), jpegError(JWRN_JPEG_EOF));
         EXPECT_EQ(error.file(), name("truncated-in-scan.jpg"));
     }
+    // The log line of the report names it; the box shows the message alone.
+    RecordingReport box;
+    ErrorReport::setCurrent(&box);
+    QString logged;
+    ErrorReport::setLog([&](const QString &line) { logged = line; });
+    ErrorReport::guard([&] { PictureLoader::load(name("truncated-in-scan.jpg")); });
+    ErrorReport::setLog(nullptr);
+    ErrorReport::setCurrent(nullptr);
+    EXPECT_EQ(box.messages(), QStringList { jpegError(JWRN_JPEG_EOF) + QLatin1Char('.') });
+    EXPECT_TRUE(logged.endsWith(QStringLiteral(" file pictures\\truncated-in-scan.jpg: ")
+                                + jpegError(JWRN_JPEG_EOF) + QLatin1Char('.')))
+        << logged.toStdString();
 }
 
 // The wish is asked between libjpeg's header and its decode; an error raised

@@ -6,7 +6,8 @@
 #
 # --install (as root, on a machine that may be changed): also installs the
 # package with dpkg, checks the installed player, its user and that the kiosk
-# unit stayed disabled, and purges the package again.
+# unit stayed disabled, runs the unit's command as that user under cage's
+# headless backend until the player writes its status, and purges the package.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${SONAVIA_JOBS:-$(nproc)}
@@ -108,6 +109,40 @@ if [ "$install" = yes ]; then
   if find /etc/systemd/system -name sonavia-kiosk.service 2>/dev/null | grep -q .; then
     fail "the kiosk unit was enabled"
   fi
+
+  echo "-- the unit's command as sonavia-kiosk, under cage's headless backend"
+  # Without systemd as PID 1 and a seat this stands in for the session: the
+  # unit's own ExecStart and Environment with its settings file, a copy of the
+  # demo tour as SONAVIA_TOUR, and the runtime folder the unit would make.
+  # The player in kiosk mode must write its status there.
+  unit=/lib/systemd/system/sonavia-kiosk.service
+  kiosk=$work/kiosk
+  mkdir -p "$kiosk/run" "$kiosk/xdg" "$kiosk/home"
+  cp -r "$top/examples/demo-tour" "$kiosk/tour"
+  chmod -R a+rX "$work"
+  chown sonavia-kiosk: "$kiosk/run" "$kiosk/xdg" "$kiosk/home"
+  chmod 700 "$kiosk/xdg"
+  command=$(sed -n 's/^ExecStart=//p' "$unit")
+  environment=$(sed -n 's/^Environment=//p' "$unit")
+  (
+    set -a
+    . /etc/default/sonavia-kiosk
+    SONAVIA_TOUR=$kiosk/tour
+    eval "set -- $command"
+    # shellcheck disable=SC2086 # the unit's Environment= holds several words
+    exec runuser -u sonavia-kiosk -- env -i PATH=/usr/bin:/bin HOME="$kiosk/home" \
+      XDG_RUNTIME_DIR="$kiosk/xdg" RUNTIME_DIRECTORY="$kiosk/run" $environment \
+      WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 timeout 20 "$@"
+  ) >"$kiosk/log" 2>&1 &
+  session=$!
+  for _ in $(seq 40); do
+    grep -q '"state"' "$kiosk/run/status.json" 2>/dev/null && break
+    sleep 0.5
+  done
+  grep -q '"state": "waiting"' "$kiosk/run/status.json" 2>/dev/null ||
+    fail "no kiosk status under cage: $(cat "$kiosk/log")"
+  kill "$session" 2>/dev/null || true
+  wait "$session" || true
   dpkg -r sonavia-player
   [ ! -e /usr/bin/sonavia-player ] || fail "dpkg -r left /usr/bin/sonavia-player"
   dpkg --purge sonavia-player

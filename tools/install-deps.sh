@@ -13,6 +13,8 @@ packages=(
 if [ "${1:-}" = "--screenshot" ]; then
   # tools/screenshot.sh runs the player under a virtual X server.
   packages+=(xvfb xauth imagemagick xdotool)
+  # tools/tourcheck-screenshot.sh opens the checker's report page in a headless browser.
+  packages+=(chromium)
 fi
 if [ "${1:-}" = "--fixtures" ]; then
   # tools/make-*-fixtures.sh rebuild the committed test files.
@@ -28,6 +30,9 @@ if [ "${1:-}" = "--test" ]; then
   # A screen reader's view of the running player: AT-SPI over a private D-Bus
   # session under a virtual X server.
   packages+=(xvfb dbus dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0 libglib2.0-bin)
+  # The kiosk on real display servers: headless weston, Xvfb with and without
+  # openbox, real input through xdotool, screenshots and their comparison.
+  packages+=(weston xvfb openbox xdotool imagemagick python3 passwd util-linux)
 fi
 
 missing=()

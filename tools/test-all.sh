@@ -4,11 +4,17 @@
 # UndefinedBehaviorSanitizer, and each fuzzer for a bounded time.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+jobs=${SONAVIA_JOBS:-$(nproc)}
 fuzz_seconds=${SONAVIA_FUZZ_SECONDS:-45}
+# The readers whose cost grows with the input also run on inputs up to 1 MB.
+long_fuzzers=(catalogue rtf stop_text)
+long_fuzz_seconds=${SONAVIA_LONG_FUZZ_SECONDS:-30}
 
 bash "$top/tools/install-deps.sh" --test
 export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+# LeakSanitizer passes over what the system's D-Bus library keeps to the end
+# (tools/lsan.supp) and reports every other leak; the tests set it themselves.
+export LSAN_OPTIONS="suppressions=$top/tools/lsan.supp:print_suppressions=0"
 
 echo "== Desktop entry and AppStream metadata"
 desktop-file-validate "$top/dist/org.sonavia.Player.desktop"
@@ -24,6 +30,9 @@ ctest --test-dir "$top/build-test" --output-on-failure -j"$jobs"
 
 echo "== Screen reader (AT-SPI) on the running player"
 bash "$top/tools/atspi/test-screen-reader.sh" "$top/build-test"
+
+echo "== Kiosk on real screens (weston; Xvfb with openbox and without; input through xdotool)"
+timeout 600 bash "$top/tools/kiosk/test-real-screens.sh" "$top/build-test"
 
 echo "== Debian package (lintian, systemd-analyze verify, the unpacked player)"
 SONAVIA_JOBS="$jobs" bash "$top/tools/check-package.sh"
@@ -48,6 +57,15 @@ for src in "$top"/fuzz/*.cpp; do
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1 \
     "$top/build-fuzz/fuzz/fuzz-$name" "$work" -max_total_time="$fuzz_seconds" \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 2>&1 | tail -n 12
+  rm -rf "$work"
+done
+for name in "${long_fuzzers[@]}"; do
+  work=$(mktemp -d)
+  cp -r "$top/fuzz/corpus/$name/." "$work/" 2>/dev/null || true
+  echo "-- fuzz-$name, inputs up to 1 MB"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1 \
+    "$top/build-fuzz/fuzz/fuzz-$name" "$work" -max_total_time="$long_fuzz_seconds" -max_len=1048576 \
+    -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 2>&1 | tail -n 12
   rm -rf "$work"
 done
 echo "All checks passed."
