@@ -994,6 +994,14 @@ bool TForm1::runKeyCommand(KeyCommand command)
         case KeyCommand::Instructions:
             audioexpClick(audioexp);
             break;
+        case KeyCommand::ZoomIn:
+            if (zoom->isEnabled() && !isMapShown())
+                zoomClick(zoom);
+            break;
+        case KeyCommand::ZoomOut:
+            if (dezoom->isEnabled() && !isMapShown())
+                dezoomClick(dezoom);
+            break;
         case KeyCommand::MapNext:
             moveMapFocus(+1);
             break;
