@@ -600,15 +600,20 @@ TEST(TourCheckTool, HtmlPageIsWellFormedSelfContainedAndNamesEveryStop)
 
 namespace {
 
-TEST(TourCheckTool, ProgramDrawsNoProgressBarWhenStandardErrorIsNotATerminal)
+TEST(TourCheckTool, ProgramWritesNothingToAStandardErrorThatIsNotATerminal)
 {
-    QProcess tool;
-    tool.start(QStringLiteral(SONAVIA_BINARY_DIR "/sonavia-tourcheck"), { kDemo });
-    ASSERT_TRUE(tool.waitForFinished(60000));
-    EXPECT_EQ(tool.exitCode(), 0);
-    EXPECT_EQ(QString::fromUtf8(tool.readAllStandardError()), QString());
-    EXPECT_TRUE(
-        QString::fromUtf8(tool.readAllStandardOutput()).endsWith(QStringLiteral("0 notes in 8 stops.\n")));
+    // No progress bar into a pipe, and the player's errors are findings, not log lines.
+    DemoCopy broken;
+    QFile::remove(QStringLiteral("config.txt"));
+    for (const QString &tour : { kDemo, broken.path() }) {
+        SCOPED_TRACE(tour.toStdString());
+        QProcess tool;
+        tool.start(QStringLiteral(SONAVIA_BINARY_DIR "/sonavia-tourcheck"), { tour });
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        EXPECT_EQ(tool.exitCode(), tour == kDemo ? 0 : 1);
+        EXPECT_EQ(QString::fromUtf8(tool.readAllStandardError()), QString());
+        EXPECT_TRUE(QString::fromUtf8(tool.readAllStandardOutput()).contains(QStringLiteral(" notes in ")));
+    }
 }
 
 } // namespace
