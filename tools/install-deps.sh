@@ -13,6 +13,8 @@ packages=(
 if [ "${1:-}" = "--screenshot" ]; then
   # tools/screenshot.sh runs the player under a virtual X server.
   packages+=(xvfb xauth imagemagick xdotool)
+  # tools/tourcheck-screenshot.sh opens the checker's report page in a headless browser.
+  packages+=(chromium)
 fi
 if [ "${1:-}" = "--fixtures" ]; then
   # tools/make-*-fixtures.sh rebuild the committed test files.

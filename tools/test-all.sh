@@ -4,7 +4,7 @@
 # UndefinedBehaviorSanitizer, and each fuzzer for a bounded time.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+jobs=${SONAVIA_JOBS:-$(nproc)}
 fuzz_seconds=${SONAVIA_FUZZ_SECONDS:-45}
 # The readers whose cost grows with the input also run on inputs up to 1 MB.
 long_fuzzers=(catalogue rtf stop_text)

@@ -77,6 +77,8 @@ void ImageView::paintEvent(QPaintEvent *event)
         QPainter painter(this);
         const QRect exposed = event->rect() & QRect(QPoint(0, 0), target);
         painter.drawImage(exposed.topLeft(), m_prepared, exposed);
+        painter.end();
+        emit painted();
         return;
     }
     if (m_scaled.isNull() || m_scaled.size() != target) {
@@ -86,6 +88,8 @@ void ImageView::paintEvent(QPaintEvent *event)
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_scaled);
+    painter.end();
+    emit painted();
 }
 
 void ImageView::mousePressEvent(QMouseEvent *event)

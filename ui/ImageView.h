@@ -44,6 +44,9 @@ signals:
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void mouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
     void mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    // A paint of the control has drawn its picture; for measuring when a
+    // picture reaches the screen.
+    void painted();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -62,6 +62,7 @@ PicturePreparer::~PicturePreparer()
 {
     // Queued decodes are dropped; running ones end before the preparer does,
     // and their results, posted to a preparer that is gone, are not delivered.
+    m_heldJobs.clear();
     if (m_pool) {
         m_pool->clear();
         m_pool->waitForDone();
@@ -82,13 +83,32 @@ void PicturePreparer::start(std::function<void()> work, std::function<void()> do
         m_runner->start(std::move(work), std::move(finish));
         return;
     }
-    m_pool->start([self, work = std::move(work), finish = std::move(finish)] {
+    std::function<void()> job = [self, work = std::move(work), finish = std::move(finish)] {
         lowerThisThreadsPriority();
         work();
         // The preparer waits for its workers before it goes, so it is alive
         // here; the call runs on its thread, and only if it still exists then.
         QMetaObject::invokeMethod(self.data(), finish, Qt::QueuedConnection);
-    });
+    };
+    if (m_workersHeld)
+        m_heldJobs.push_back(std::move(job));
+    else
+        m_pool->start(std::move(job));
+}
+
+void PicturePreparer::holdWorkers()
+{
+    m_workersHeld = m_pool != nullptr;
+}
+
+void PicturePreparer::releaseWorkers()
+{
+    if (!m_workersHeld)
+        return;
+    m_workersHeld = false;
+    for (std::function<void()> &job : m_heldJobs)
+        m_pool->start(std::move(job));
+    m_heldJobs.clear();
 }
 
 void PicturePreparer::setSizes(QSize panel, QSize screen)

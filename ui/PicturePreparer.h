@@ -25,6 +25,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QThreadPool;
 
@@ -85,6 +86,12 @@ public:
     // Nothing of it is kept here.
     void loadMap(const QString &builtName, std::function<void(const Picture *, const Error *)> done);
 
+    // Decodes asked for from now on wait until releaseWorkers(), so that
+    // they do not take the cores the first frame needs. Only the preparer's
+    // own pool waits; a test's runner runs them as it always does.
+    void holdWorkers();
+    void releaseWorkers();
+
     // Whether no decode is queued or running and no result is on its way.
     bool idle() const { return m_inFlight == 0; }
     // Runs the GUI thread's events until idle() or `timeoutMs` has passed;
@@ -119,6 +126,8 @@ private:
     Decode m_decode;
     Runner *m_runner = nullptr;
     std::unique_ptr<QThreadPool> m_pool;
+    bool m_workersHeld = false;
+    std::vector<std::function<void()>> m_heldJobs;
     QSize m_panel;
     QSize m_screen;
     quint64 m_nextId = 1;

@@ -41,6 +41,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleHints>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -139,6 +140,10 @@ TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
         m_mediaplayer = std::make_unique<SdlMediaPlayer>();
     m_screen = std::make_unique<Form1Screen>(*this);
     m_preparer = std::make_unique<PicturePreparer>();
+    // The start-up's decodes (the map, the selected stop) wait for the first
+    // frame; should none come (a window never shown), they start soon anyway.
+    m_preparer->holdWorkers();
+    QTimer::singleShot(2000, this, [this] { m_preparer->releaseWorkers(); });
     // The screen reaches the controls only when the controller asks it
     // something, which no event can do before the controls exist.
     m_controller = std::make_unique<StopController>(*m_screen, *m_mediaplayer, *m_clock);
@@ -400,9 +405,14 @@ void TForm1::FormCreate(QObject *)
     soprtext->setCaption(title);
     centreCaptions();
 
+    // In one insertion: a catalogue of thousands of stops fills the list in
+    // a fraction of the time its reading took.
     const qint32 count = UsableStopCount();
+    QStringList items;
+    items.reserve(count);
     for (qint32 i = 0; i < count; ++i)
-        spisokeksk->addItem(QString::number(i + 1) + QLatin1Char('.') + stops[size_t(i)].name);
+        items.append(QString::number(i + 1) + QLatin1Char('.') + stops[size_t(i)].name);
+    spisokeksk->addItems(items);
     // Selecting from code fires no click: nothing starts playing.
     spisokeksk->setItemIndex(0);
     // The selected stop is the one play starts.
@@ -563,6 +573,9 @@ void TForm1::applyPicture(const PictureViews &views)
     picture->setStretch(views.panel.stretch);
     // While the visitor has the enlarged view, a large picture is seen there only.
     picture->setVisible(views.panel.fits || !fullPictureShown);
+    // On the screen now, at the cue, not after the rest of the handler.
+    if (picture->isVisible())
+        picture->repaint();
 
     // Kept ready whether or not the enlarged view is open; an open one
     // changes to the new picture.
@@ -798,6 +811,18 @@ void TForm1::keyPressEvent(QKeyEvent *event)
     ErrorReport::guard([&] { FormKeyPress(this, key); });
 }
 
+bool TForm1::event(QEvent *event)
+{
+    const bool firstPaint = event->type() == QEvent::Paint && m_preparer && !m_firstPainted;
+    const bool handled = QWidget::event(event);
+    if (firstPaint) {
+        m_firstPainted = true;
+        // Once this paint has been flushed to the screen.
+        QTimer::singleShot(0, this, [this] { m_preparer->releaseWorkers(); });
+    }
+    return handled;
+}
+
 void TForm1::closeEvent(QCloseEvent *event)
 {
     // A kiosk's visitor cannot close it; staff hold Ctrl+Alt.
@@ -872,7 +897,7 @@ void TForm1::createAccessControls()
     mapBack->setAutoDefault(false);
     // The map's keys (Esc, Tab, Enter) go to the window, not to this button.
     mapBack->setFocusPolicy(Qt::NoFocus);
-    mapBack->setFont(Appearance::font(-20));
+    mapBack->setFont(Appearance::font(-24));
     Skin::setSection(mapBack, QStringLiteral("BUTTON"));
     mapBack->hide();
 
@@ -968,6 +993,14 @@ bool TForm1::runKeyCommand(KeyCommand command)
             break;
         case KeyCommand::Instructions:
             audioexpClick(audioexp);
+            break;
+        case KeyCommand::ZoomIn:
+            if (zoom->isEnabled() && !isMapShown())
+                zoomClick(zoom);
+            break;
+        case KeyCommand::ZoomOut:
+            if (dezoom->isEnabled() && !isMapShown())
+                dezoomClick(dezoom);
             break;
         case KeyCommand::MapNext:
             moveMapFocus(+1);

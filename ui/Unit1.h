@@ -198,6 +198,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // Drops the rest of a click sequence whose press on the map started a stop.
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -229,6 +230,7 @@ private:
     std::unique_ptr<Form1Screen> m_screen;
     std::unique_ptr<PicturePreparer> m_preparer;
     bool m_mapReady = false;
+    bool m_firstPainted = false;
     // Made after the clock, the player and the screen it drives, and
     // destroyed first, so that no timer ticks into a half-destroyed window.
     std::unique_ptr<StopController> m_controller;
