@@ -148,10 +148,21 @@ QString mapSection(const TourCheckResult &result)
     QSet<qint32> flagged;
     QSet<qint32> offMap;
     for (const Finding &f : result.findings) {
-        if (f.code == u"hotspots-overlap" || f.code == u"hotspot-near-edge")
+        if (f.code == u"hotspot-near-edge")
             flagged.insert(f.stop);
         if (f.code == u"hotspot-off-map")
             offMap.insert(f.stop);
+    }
+    // Both squares of an overlapping pair (the finding names the pair on the first).
+    for (const StopFacts &a : result.stops) {
+        for (const StopFacts &b : result.stops) {
+            if (a.number < b.number && a.sectionRead && b.sectionRead
+                && qAbs(qint64(a.hotspot.x()) - b.hotspot.x()) <= 38
+                && qAbs(qint64(a.hotspot.y()) - b.hotspot.y()) <= 38) {
+                flagged.insert(a.number);
+                flagged.insert(b.number);
+            }
+        }
     }
     // Room around the map for hotspots that lie outside it.
     double minX = 0, minY = 0, maxX = w, maxY = h;

@@ -3,6 +3,7 @@
 #include "catalogue/TourReport.h"
 #include "checker/HtmlReport.h"
 #include "checker/ViewRenderer.h"
+#include "platform/ErrorReport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <cstdio>
 #include <unistd.h>
@@ -272,6 +274,9 @@ QJsonObject jsonReport(const TourCheckResult &result, const QString &folder, int
 
 int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
+    // The player's errors are findings here, not lines of the player's log.
+    ErrorReport::setLog([](const QString &) {});
+    const auto restoreLog = qScopeGuard([] { ErrorReport::setLog(nullptr); });
     Options options;
     QStringList catalogueArguments;
     static const QRegularExpression screenForm(QStringLiteral("^([1-9][0-9]{1,4})x([1-9][0-9]{1,4})$"));

@@ -86,6 +86,11 @@ TEST(KeyCommands, KeysAskForTheirCommands)
         { "M", Qt::Key_M, Qt::NoModifier, false, false, KeyCommand::OpenMap },
         { "M in the Russian layout", 0x042C, Qt::NoModifier, false, false, KeyCommand::OpenMap },
         { "F1", Qt::Key_F1, Qt::NoModifier, false, false, KeyCommand::Instructions },
+        { "+ typed with Shift", Qt::Key_Plus, Qt::ShiftModifier, false, false, KeyCommand::ZoomIn },
+        { "+ on the keypad", Qt::Key_Plus, Qt::KeypadModifier, false, false, KeyCommand::ZoomIn },
+        { "= on the + key", Qt::Key_Equal, Qt::NoModifier, false, false, KeyCommand::ZoomIn },
+        { "-", Qt::Key_Minus, Qt::NoModifier, false, false, KeyCommand::ZoomOut },
+        { "Shift+M is not the map", Qt::Key_M, Qt::ShiftModifier, false, false, KeyCommand::None },
         { "Esc keeps its own meanings", Qt::Key_Escape, Qt::NoModifier, false, true, KeyCommand::None },
         { "Ctrl+M is not the map", Qt::Key_M, Qt::ControlModifier, false, false, KeyCommand::None },
         { "a held Page Down steps once", Qt::Key_PageDown, Qt::NoModifier, true, false, KeyCommand::None },
@@ -194,6 +199,25 @@ TEST_F(KeyboardAccessTest, KeysOpenTheMapAndTheInstructionsAndEscStillLeavesTheM
     type(Qt::Key_Escape);
     EXPECT_FALSE(f.karta->isVisible());
     EXPECT_TRUE(f.sPanel3->isVisible());
+    EXPECT_TRUE(m_report.messages().isEmpty()) << errors();
+}
+
+TEST_F(KeyboardAccessTest, PlusAndMinusOpenAndCloseTheEnlargedPictureAsTheMagnifiers)
+{
+    TForm1 &f = start();
+    // Before any picture is too large for the panel there is nothing to enlarge.
+    type(Qt::Key_Plus, Qt::ShiftModifier);
+    EXPECT_FALSE(f.isFullPictureShown());
+    doubleClickRow(0); // its picture is too large for the panel
+    ASSERT_TRUE(f.zoom->isEnabled());
+    type(Qt::Key_Plus, Qt::ShiftModifier);
+    EXPECT_TRUE(f.isFullPictureShown());
+    EXPECT_TRUE(m_form4->isVisible());
+    EXPECT_FALSE(f.zoom->isEnabled());
+    type(Qt::Key_Minus);
+    EXPECT_FALSE(f.isFullPictureShown());
+    EXPECT_FALSE(m_form4->isVisible());
+    EXPECT_TRUE(f.picture->isVisible());
     EXPECT_TRUE(m_report.messages().isEmpty()) << errors();
 }
 

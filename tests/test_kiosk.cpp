@@ -14,6 +14,8 @@
 #include "ui/Panel.h"
 #include "ui/SpeedButton.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -381,4 +383,19 @@ TEST_F(KioskMode, TheStatusFileFollowsThePlayerAndCountsErrors)
     EXPECT_EQ(e.value(QStringLiteral("message")).toString(),
               QStringLiteral("Cannot open file Images\\03.jpg."));
     EXPECT_EQ(m_session->status().currentStop, 3);
+}
+
+TEST_F(KioskMode, HideCursorBlanksThePointerUntilTheSessionEnds)
+{
+    TForm1 &f = start();
+    ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+    PlayerOptions options;
+    options.hideCursor = true;
+    {
+        KioskSession session(f, options, QString(), nullptr);
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BlankCursor);
+        EXPECT_FALSE(f.kioskMode()) << "the pointer alone makes no kiosk";
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

@@ -6,6 +6,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "checker/FileChecks.h"
+#include "checker/HtmlReport.h"
 #include "checker/TourCheck.h"
 #include "checker/TourCheckTool.h"
 #include "platform/TextCodec.h"
@@ -599,15 +600,20 @@ TEST(TourCheckTool, HtmlPageIsWellFormedSelfContainedAndNamesEveryStop)
 
 namespace {
 
-TEST(TourCheckTool, ProgramDrawsNoProgressBarWhenStandardErrorIsNotATerminal)
+TEST(TourCheckTool, ProgramWritesNothingToAStandardErrorThatIsNotATerminal)
 {
-    QProcess tool;
-    tool.start(QStringLiteral(SONAVIA_BINARY_DIR "/sonavia-tourcheck"), { kDemo });
-    ASSERT_TRUE(tool.waitForFinished(60000));
-    EXPECT_EQ(tool.exitCode(), 0);
-    EXPECT_EQ(QString::fromUtf8(tool.readAllStandardError()), QString());
-    EXPECT_TRUE(
-        QString::fromUtf8(tool.readAllStandardOutput()).endsWith(QStringLiteral("0 notes in 8 stops.\n")));
+    // No progress bar into a pipe, and the player's errors are findings, not log lines.
+    DemoCopy broken;
+    QFile::remove(QStringLiteral("config.txt"));
+    for (const QString &tour : { kDemo, broken.path() }) {
+        SCOPED_TRACE(tour.toStdString());
+        QProcess tool;
+        tool.start(QStringLiteral(SONAVIA_BINARY_DIR "/sonavia-tourcheck"), { tour });
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        EXPECT_EQ(tool.exitCode(), tour == kDemo ? 0 : 1);
+        EXPECT_EQ(QString::fromUtf8(tool.readAllStandardError()), QString());
+        EXPECT_TRUE(QString::fromUtf8(tool.readAllStandardOutput()).contains(QStringLiteral(" notes in ")));
+    }
 }
 
 } // namespace
@@ -618,6 +624,66 @@ TEST(TourCheck, AsksTheLoaderWhetherItTurnsPicturesUpright)
 {
     // The player's loader turns an EXIF-rotated JPEG upright, and the probe sees it.
     EXPECT_TRUE(FileChecks::loaderTurnsPictures());
+}
+
+} // namespace
+
+namespace {
+
+// The page drawn from a result made by hand: which hotspot squares are marked,
+// and where a slide past the track's end is drawn.
+TEST(HtmlReport, MarksOffMapAndOverlappingHotspotsAndLateSlides)
+{
+    TourCheckResult result;
+    result.screens = { QSize(1024, 768) };
+    result.title = QStringLiteral("Marks & <signs>");
+    result.mapSize = QSize(1000, 500);
+    result.mapPreview = QImage(500, 250, QImage::Format_RGB32);
+    result.mapPreview.fill(Qt::white);
+    result.mapScale = 0.5;
+    const QPoint hotspots[] = { { 100, 100 }, { 120, 110 }, { 1200, 200 }, { 600, 300 } };
+    for (int i = 0; i < 4; ++i) {
+        StopFacts stop;
+        stop.number = i + 1;
+        stop.name = QStringLiteral("Stop %1").arg(i + 1);
+        stop.sectionRead = true;
+        stop.hotspot = hotspots[i];
+        stop.lengthMs = 20000;
+        SlideFacts early;
+        early.time = QStringLiteral("00:05");
+        early.timeMs = 5000;
+        early.caption = QStringLiteral("Early");
+        SlideFacts late = early;
+        late.time = QStringLiteral("00:30");
+        late.timeMs = 30000;
+        late.caption = QStringLiteral("Late");
+        stop.slides = { early, late };
+        result.stops.append(stop);
+    }
+    auto finding = [](const char *code, qint32 stop) {
+        Finding f;
+        f.severity = Severity::Warning;
+        f.code = QLatin1String(code);
+        f.stop = stop;
+        f.message = QStringLiteral("Said.");
+        return f;
+    };
+    result.findings = { finding("hotspots-overlap", 1), finding("hotspot-off-map", 3) };
+
+    const QString page = HtmlReport::page(result, {}, QStringLiteral("/tour"));
+    EXPECT_TRUE(page.contains(QStringLiteral("<h1>Marks &amp; &lt;signs&gt;</h1>")));
+    EXPECT_EQ(page.count(QStringLiteral("class=\"hot warn\"")), 2); // both of the overlapping pair
+    EXPECT_EQ(page.count(QStringLiteral("class=\"hot off\"")), 1);
+    EXPECT_EQ(page.count(QStringLiteral("class=\"hot\"")), 1);
+    EXPECT_TRUE(page.contains(QStringLiteral(">3 (off the map)</text>")));
+    // Every stop's timeline draws its late slide in red, after the track's end mark.
+    EXPECT_EQ(page.count(QStringLiteral("class=\"late\"")), 4 * 2);
+    EXPECT_EQ(page.count(QStringLiteral("class=\"mark\"")), 4);
+    EXPECT_EQ(page.count(QStringLiteral("00:20 end")), 4);
+    QXmlStreamReader xml(page.mid(page.indexOf(QStringLiteral("<html"))));
+    while (!xml.atEnd())
+        xml.readNext();
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
 }
 
 } // namespace

@@ -53,6 +53,11 @@ for f in usr/bin/sonavia-player usr/bin/sonavia-tourcheck \
   [ -f "$root/$f" ] || fail "the package lacks /$f"
 done
 [ ! -e "$root/usr/bin/Skins" ] || fail "the skin is still installed beside the program"
+version=$(dpkg-deb -f "$deb" Version)
+for page in sonavia-player sonavia-tourcheck; do
+  zcat "$root/usr/share/man/man1/$page.1.gz" | head -n 1 | grep -qF "\"Sonavia Player $version\"" ||
+    fail "the manual page of $page does not name version $version"
+done
 grep -qx /etc/default/sonavia-kiosk "$work/control/conffiles" || fail "/etc/default/sonavia-kiosk is no conffile"
 depends=$(dpkg-deb -f "$deb" Depends)
 for d in qt6-wayland libqt6widgets6 libsdl2-mixer-2.0-0 libmpg123-0 libjpeg62-turbo; do

@@ -897,7 +897,7 @@ void TForm1::createAccessControls()
     mapBack->setAutoDefault(false);
     // The map's keys (Esc, Tab, Enter) go to the window, not to this button.
     mapBack->setFocusPolicy(Qt::NoFocus);
-    mapBack->setFont(Appearance::font(-20));
+    mapBack->setFont(Appearance::font(-24));
     Skin::setSection(mapBack, QStringLiteral("BUTTON"));
     mapBack->hide();
 
@@ -993,6 +993,14 @@ bool TForm1::runKeyCommand(KeyCommand command)
             break;
         case KeyCommand::Instructions:
             audioexpClick(audioexp);
+            break;
+        case KeyCommand::ZoomIn:
+            if (zoom->isEnabled() && !isMapShown())
+                zoomClick(zoom);
+            break;
+        case KeyCommand::ZoomOut:
+            if (dezoom->isEnabled() && !isMapShown())
+                dezoomClick(dezoom);
             break;
         case KeyCommand::MapNext:
             moveMapFocus(+1);

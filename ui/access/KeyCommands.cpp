@@ -26,12 +26,12 @@ KeyCommand mapCommand(int key)
 
 KeyCommand KeyCommandFor(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat, bool mapShown)
 {
-    // Shift only changes the direction of Tab; other combinations belong to
-    // the system or to a control.
+    // Shift only changes the direction of Tab (and types "+" on most
+    // layouts); other combinations belong to the system or to a control.
     const Qt::KeyboardModifiers relevant
         = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const bool plain
-        = relevant == Qt::NoModifier || (key == Qt::Key_Backtab && relevant == Qt::ShiftModifier);
+    const bool shiftTyped = key == Qt::Key_Backtab || key == Qt::Key_Plus;
+    const bool plain = relevant == Qt::NoModifier || (shiftTyped && relevant == Qt::ShiftModifier);
     if (!plain)
         return KeyCommand::None;
 
@@ -66,6 +66,11 @@ KeyCommand KeyCommandFor(int key, Qt::KeyboardModifiers modifiers, bool autoRepe
         return KeyCommand::OpenMap;
     case Qt::Key_F1:
         return KeyCommand::Instructions;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        return KeyCommand::ZoomIn;
+    case Qt::Key_Minus:
+        return KeyCommand::ZoomOut;
     default:
         return KeyCommand::None;
     }

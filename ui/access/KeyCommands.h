@@ -10,6 +10,7 @@
 //   Page Down, next key    Next stop;  Page Up, previous key: Previous stop
 //   M                      OpenMap (also the Cyrillic letter on that key)
 //   F1                     Instructions
+//   +, -                   ZoomIn, ZoomOut: the enlarged picture, as the magnifiers
 //   on the map: Tab, Right, Down  MapNext;  Shift+Tab, Left, Up  MapPrevious
 //
 // Esc is not a command: it keeps its own meanings in the windows' key-press
@@ -29,6 +30,8 @@ enum class KeyCommand {
     Previous,
     OpenMap,
     Instructions,
+    ZoomIn,
+    ZoomOut,
     MapNext,
     MapPrevious,
 };
