@@ -25,7 +25,7 @@ Finding make(Severity severity, const QString &code, qint32 line, const QString 
     f.code = code;
     f.stop = stop;
     f.file = QStringLiteral("config.txt");
-    f.line = line;
+    f.line = line >= 0 ? line + 1 : -1; // shown as an editor numbers lines
     f.message = message;
     return f;
 }
@@ -35,10 +35,10 @@ QString quoted(const QString &text)
     return QStringLiteral("\u201c") + text + QStringLiteral("\u201d");
 }
 
-// "line 12" counted from 0, as every position in this report.
+// "line 12" for the line at index 11: the report counts lines from 1, as editors do.
 QString lineName(qint32 line)
 {
-    return QStringLiteral("line %1").arg(line);
+    return QStringLiteral("line %1").arg(line + 1);
 }
 
 // The first line carrying `key` as the player looks it up, -1 when none.
@@ -100,9 +100,9 @@ void checkTextBlock(const QString &marker, qint32 recorded, const QString &codeP
     }
     const bool runsOff = end >= lines().size();
     const QString shown = runsOff
-        ? QStringLiteral("lines %1 to the end of the file").arg(recorded + 1)
+        ? QStringLiteral("lines %1 to the end of the file").arg(recorded + 2)
         : (end == recorded + 1 ? QStringLiteral("nothing")
-                               : QStringLiteral("lines %1 to %2").arg(recorded + 1).arg(end - 1));
+                               : QStringLiteral("lines %1 to %2").arg(recorded + 2).arg(end));
     const QString inexactHint = inexact >= 0 ? QStringLiteral(" (%1 reads %2, which is not the exact marker)")
                                                    .arg(lineName(inexact), quoted(lines().at(inexact)))
                                              : QString();
@@ -270,7 +270,7 @@ void checkEncoding(const QByteArray &bytes, bool readFailed, QList<Finding> &out
                      QStringLiteral("catalogue-bom"), 0,
                      QStringLiteral(
                          "config.txt is UTF-8 with a byte-order mark, which the player keeps as part of "
-                         "line 0, so it does not find the key %1 there%2; save the file as UTF-8 "
+                         "line 1, so it does not find the key %1 there%2; save the file as UTF-8 "
                          "without a byte-order mark, or as Windows-1251.")
                          .arg(key,
                               title ? QStringLiteral(" and the tour's title is silently empty")
@@ -279,7 +279,7 @@ void checkEncoding(const QByteArray &bytes, bool readFailed, QList<Finding> &out
             out.append(make(
                 Severity::Note, QStringLiteral("catalogue-bom"), 0,
                 kept ? QStringLiteral("config.txt is UTF-8 with a byte-order mark; the player keeps the mark "
-                                      "in line 0, which holds no key, so nothing shows it; other programs "
+                                      "in line 1, which holds no key, so nothing shows it; other programs "
                                       "may stumble on it, so saving without the mark is safer.")
                      : QStringLiteral("config.txt is UTF-8 with a byte-order mark; the player reads it "
                                       "correctly, older players do not, so saving without the mark is "

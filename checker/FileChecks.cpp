@@ -34,7 +34,7 @@ Finding make(const FileJob &job, Severity severity, const QString &code, const Q
     f.code = code;
     f.stop = job.stop;
     f.file = job.name;
-    f.line = job.line;
+    f.line = job.line >= 0 ? job.line + 1 : -1; // shown as an editor numbers lines
     f.message = message;
     return f;
 }

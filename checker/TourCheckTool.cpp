@@ -229,7 +229,7 @@ QJsonObject jsonReport(const TourCheckResult &result, const QString &folder, int
                                         { QStringLiteral("time"), slide.time },
                                         { QStringLiteral("timeMs"), orNull(slide.timeMs, -1) },
                                         { QStringLiteral("caption"), slide.caption },
-                                        { QStringLiteral("line"), orNull(slide.line, -1) } });
+                                        { QStringLiteral("line"), slide.line >= 0 ? QJsonValue(slide.line + 1) : QJsonValue() } });
         }
         stopArray.append(QJsonObject {
             { QStringLiteral("number"), stop.number },

@@ -533,7 +533,7 @@ TEST(TourCheckTool, JsonHoldsFindingsStopsAndTheCatalogueReport)
     EXPECT_EQ(finding.value(QStringLiteral("code")).toString(), QStringLiteral("slide-after-track-end"));
     EXPECT_EQ(finding.value(QStringLiteral("stop")).toInt(), 2);
     EXPECT_EQ(finding.value(QStringLiteral("file")).toString(), QStringLiteral("Images\\s02b.jpg"));
-    EXPECT_EQ(finding.value(QStringLiteral("line")).toInt(), 22);
+    EXPECT_EQ(finding.value(QStringLiteral("line")).toInt(), 23); // as an editor numbers it
 
     const QJsonArray stops = report.value(QStringLiteral("stops")).toArray();
     ASSERT_EQ(stops.size(), 8);
