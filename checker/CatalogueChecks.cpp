@@ -372,11 +372,50 @@ void checkSections(const QList<qint32> &headers, QList<Finding> &out)
                     break;
                 }
             }
-            const QString hint = near >= 0
-                ? QStringLiteral(" (%1 reads %2: a header must be %3, in order after the section of stop %4)")
-                      .arg(lineName(near), quoted(lines().at(near)), SectionPrefixFor(number))
-                      .arg(number - 1)
-                : QString();
+            // One fault earlier in the file often hides every later section: a
+            // stop before it whose section was not found, or a section that
+            // runs on over this header to the next exact [END].
+            qint32 unreadBefore = 0;
+            for (qint32 k = 0; k < i && unreadBefore == 0; ++k) {
+                if (!stops[size_t(k)].sectionRead)
+                    unreadBefore = k + 1;
+            }
+            qint32 swallowedBy = 0;
+            qint32 swallowedTo = -1;
+            for (qint32 k = 0; k < i && near >= 0 && swallowedBy == 0; ++k) {
+                const qint32 h = headers.value(k, -1);
+                if (h < 0 || near <= h)
+                    continue;
+                qint32 end = h + 6;
+                while (end < lines().size() && lines().at(end) != kEnd)
+                    ++end;
+                if (near < end) {
+                    swallowedBy = k + 1;
+                    swallowedTo = end;
+                }
+            }
+            QString hint;
+            if (near >= 0 && swallowedBy > 0) {
+                hint = QStringLiteral(" (%1 reads %2, but it lies inside the section of stop %3, which the "
+                                      "player reads on to the exact [END] on %4; end stop %3's section with "
+                                      "a line [END] first)")
+                           .arg(lineName(near), quoted(lines().at(near)))
+                           .arg(swallowedBy)
+                           .arg(swallowedTo < lines().size() ? lineName(swallowedTo)
+                                                             : QStringLiteral("the end of the file"));
+            } else if (near >= 0 && unreadBefore > 0) {
+                hint = QStringLiteral(" (%1 reads %2, but the player looks for it only after the section of "
+                                      "stop %3, which it did not find; mend stop %3 first)")
+                           .arg(lineName(near), quoted(lines().at(near)))
+                           .arg(unreadBefore);
+            } else if (near >= 0) {
+                hint
+                    = QStringLiteral(" (%1 reads %2: a header must be %3%4)")
+                          .arg(lineName(near), quoted(lines().at(near)), SectionPrefixFor(number),
+                               number > 1
+                                   ? QStringLiteral(", in order after the section of stop %1").arg(number - 1)
+                                   : QString());
+            }
             out.append(make(
                 Severity::Error, QStringLiteral("section-missing"), near,
                 QStringLiteral("Stop %1 has no section %2 where the player looks for it%3, so it is listed "
