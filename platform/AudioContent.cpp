@@ -133,8 +133,9 @@ qsizetype firstChainedFrame(const QByteArray &data, qsizetype from, bool dataEnd
 
 Kind sniff(const QByteArray &head, qint64 fileSize)
 {
+    // A tag that claims to run past the end of the file is no tag.
     const qint64 tag = id3v2Length(head);
-    if (tag > 0 && tag < head.size())
+    if (tag > 0 && tag < fileSize)
         return sniffAfterTags(head.mid(tag, sniffBytes), tag + sniffBytes >= fileSize);
     return sniffAfterTags(head.left(sniffBytes), sniffBytes >= fileSize);
 }
@@ -144,7 +145,9 @@ std::optional<Kind> sniffFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const qint64 tag = id3v2Length(file.read(10));
+    qint64 tag = id3v2Length(file.read(10));
+    if (tag >= file.size())
+        tag = 0; // no tag: it would run past the end of the file
     if (!file.seek(tag))
         return Kind::Unknown;
     const QByteArray data = file.read(sniffBytes);

@@ -31,9 +31,9 @@ constexpr qsizetype sniffBytes = 64 * 1024;
 // right after the last of them).
 constexpr int chainedFrames = 4;
 
-// What `head` holds: the first bytes of a file (an ID3v2 tag is skipped when
-// all of it is there). `fileSize` is the whole file's, so that a track of fewer
-// frames than chainedFrames that ends exactly at the file's end still counts.
+// What `head` holds: the first bytes of a file (an ID3v2 tag is skipped; one
+// that claims to run past the end of the file counts as no tag). `fileSize` is the whole file's, so that a
+// track of fewer frames than chainedFrames that ends exactly at the file's end still counts.
 Kind sniff(const QByteArray &head, qint64 fileSize);
 
 // The kind of the file at `path`, read from its first bytes (and past an ID3v2

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,9 @@ TEST(AudioContent, MpegNeedsFramesThatFollowOneAnother)
         { "four frames", frames(4), Kind::Mpeg },
         { "after junk", QByteArray(1000, 'j') + frames(4), Kind::Mpeg },
         { "after an ID3v2 tag", id3 + frames(4), Kind::Mpeg },
+        // A tag that claims more than the file holds is no tag.
+        { "after a tag longer than the file", QByteArray("ID3\x04\x00\x00\x00\x7f\x7f\x7f", 10) + frames(4),
+          Kind::Mpeg },
         { "two frames that end the file", frames(2), Kind::Mpeg },
         { "one frame alone", frames(1), Kind::Unknown },
         { "three frames, then other data", frames(3) + QByteArray(1000, 'x'), Kind::Unknown },
@@ -93,9 +97,17 @@ TEST(AudioContent, MpegNeedsFramesThatFollowOneAnother)
           }(),
           Kind::Unknown },
     };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(AudioContent::sniff(c.data, c.data.size()), c.kind);
+        // The file gives what its bytes give.
+        QFile file(dir.filePath(QStringLiteral("track.mp3")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.data);
+        file.close();
+        EXPECT_EQ(AudioContent::sniffFile(file.fileName()), c.kind);
     }
 
     // Random data holds a frame sync every few kilobytes, never a chain.

@@ -56,7 +56,7 @@ for src in "$top"/fuzz/*.cpp; do
   echo "-- fuzz-$name"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1 \
     "$top/build-fuzz/fuzz/fuzz-$name" "$work" -max_total_time="$fuzz_seconds" \
-    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 2>&1 | tail -n 12
+    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$top/build-fuzz/" 2>&1 | tail -n 12
   rm -rf "$work"
 done
 for name in "${long_fuzzers[@]}"; do
@@ -65,7 +65,7 @@ for name in "${long_fuzzers[@]}"; do
   echo "-- fuzz-$name, inputs up to 1 MB"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1 \
     "$top/build-fuzz/fuzz/fuzz-$name" "$work" -max_total_time="$long_fuzz_seconds" -max_len=1048576 \
-    -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 2>&1 | tail -n 12
+    -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$top/build-fuzz/" 2>&1 | tail -n 12
   rm -rf "$work"
 done
 echo "All checks passed."

@@ -63,6 +63,14 @@ wait_for() {
   done
 }
 status_is() { [ "$(json "$1" "$2")" = "$3" ]; }
+# caption_bar_at PNG: the instructions window's caption bar (the skin's blue)
+# is drawn at its place in the middle of the screen, above everything else.
+caption_bar_at() {
+  local rgb
+  rgb=$(convert "$1" -crop 1x1+450+203 -depth 8 txt:- | tail -n 1 | sed -n 's/.*srgb(\([0-9,]*\)).*/\1/p')
+  IFS=, read -r r g b <<<"$rgb"
+  [ -n "$b" ] && [ "$b" -gt 180 ] && [ "$b" -gt $((r + 80)) ]
+}
 
 # ---------------------------------------------------------------- X11
 # The 1024 x 768 screen's controls, as the layout places them.
@@ -131,7 +139,12 @@ x_run() {
   x key F1
   sleep 1
   shot overlays
+  caption_bar_at "$shots/x-$wm-overlays.png" || fail "[$wm] no instructions caption bar above the enlarged view"
+  ok "[$wm] the instructions window with its caption bar above the enlarged view"
   x mousemove 693 203 click 1        # the instructions window's close button
+  sleep 0.5
+  shot closed-instructions
+  ! caption_bar_at "$shots/x-$wm-closed-instructions.png" || fail "[$wm] the close button left the instructions open"
   x mousemove 512 384 click 1        # a click on the enlarged picture closes it
 
   # "Выход" without the staff keys, also through the rest of a double click
@@ -226,6 +239,7 @@ wayland_run() {
   sleep 3.5
   wayland_shot overlays
   kill -0 "$player_pid" || fail "[wayland] the player ended"
+  caption_bar_at "$shots/kiosk-wayland-overlays.png" || fail "[wayland] no instructions caption bar above the enlarged view"
   ok "[wayland] the player runs full screen with the enlarged view and the instructions inside it"
   # The pictures must differ: the overlays are drawn.
   local diff
