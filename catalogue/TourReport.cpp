@@ -78,11 +78,12 @@ QString text()
         }
     }
     s << '\n';
-    s << "Instructions: line " << instructionsLine
+    // Lines count from 1, as an editor shows them; the reader's positions count from 0.
+    s << "Instructions: line " << instructionsLine + 1
       << (headerAt(instructionsLine, QStringLiteral("[Instructions]")) ? ""
                                                                        : " (no [Instructions] header found)")
       << '\n';
-    s << "About: line " << aboutLine
+    s << "About: line " << aboutLine + 1
       << (headerAt(aboutLine, QStringLiteral("[About]")) ? "" : " (no [About] header found)") << '\n';
     s.flush();
     return report;
@@ -125,10 +126,11 @@ QJsonObject json()
     report[QStringLiteral("stopCount")] = stopCount;
     report[QStringLiteral("lineCount")] = configLines.count();
     report[QStringLiteral("stops")] = stopArray;
-    report[QStringLiteral("instructionsLine")] = instructionsLine;
+    // Lines count from 1, as an editor shows them.
+    report[QStringLiteral("instructionsLine")] = instructionsLine + 1;
     report[QStringLiteral("instructionsFound")]
         = headerAt(instructionsLine, QStringLiteral("[Instructions]"));
-    report[QStringLiteral("aboutLine")] = aboutLine;
+    report[QStringLiteral("aboutLine")] = aboutLine + 1;
     report[QStringLiteral("aboutFound")] = headerAt(aboutLine, QStringLiteral("[About]"));
     return report;
 }

@@ -25,7 +25,7 @@ Finding make(Severity severity, const QString &code, qint32 line, const QString 
     f.code = code;
     f.stop = stop;
     f.file = QStringLiteral("config.txt");
-    f.line = line;
+    f.line = line >= 0 ? line + 1 : -1; // shown as an editor numbers lines
     f.message = message;
     return f;
 }
@@ -35,10 +35,10 @@ QString quoted(const QString &text)
     return QStringLiteral("\u201c") + text + QStringLiteral("\u201d");
 }
 
-// "line 12" counted from 0, as every position in this report.
+// "line 12" for the line at index 11: the report counts lines from 1, as editors do.
 QString lineName(qint32 line)
 {
-    return QStringLiteral("line %1").arg(line);
+    return QStringLiteral("line %1").arg(line + 1);
 }
 
 // The first line carrying `key` as the player looks it up, -1 when none.
@@ -100,9 +100,9 @@ void checkTextBlock(const QString &marker, qint32 recorded, const QString &codeP
     }
     const bool runsOff = end >= lines().size();
     const QString shown = runsOff
-        ? QStringLiteral("lines %1 to the end of the file").arg(recorded + 1)
+        ? QStringLiteral("lines %1 to the end of the file").arg(recorded + 2)
         : (end == recorded + 1 ? QStringLiteral("nothing")
-                               : QStringLiteral("lines %1 to %2").arg(recorded + 1).arg(end - 1));
+                               : QStringLiteral("lines %1 to %2").arg(recorded + 2).arg(end));
     const QString inexactHint = inexact >= 0 ? QStringLiteral(" (%1 reads %2, which is not the exact marker)")
                                                    .arg(lineName(inexact), quoted(lines().at(inexact)))
                                              : QString();
@@ -270,7 +270,7 @@ void checkEncoding(const QByteArray &bytes, bool readFailed, QList<Finding> &out
                      QStringLiteral("catalogue-bom"), 0,
                      QStringLiteral(
                          "config.txt is UTF-8 with a byte-order mark, which the player keeps as part of "
-                         "line 0, so it does not find the key %1 there%2; save the file as UTF-8 "
+                         "line 1, so it does not find the key %1 there%2; save the file as UTF-8 "
                          "without a byte-order mark, or as Windows-1251.")
                          .arg(key,
                               title ? QStringLiteral(" and the tour's title is silently empty")
@@ -279,7 +279,7 @@ void checkEncoding(const QByteArray &bytes, bool readFailed, QList<Finding> &out
             out.append(make(
                 Severity::Note, QStringLiteral("catalogue-bom"), 0,
                 kept ? QStringLiteral("config.txt is UTF-8 with a byte-order mark; the player keeps the mark "
-                                      "in line 0, which holds no key, so nothing shows it; other programs "
+                                      "in line 1, which holds no key, so nothing shows it; other programs "
                                       "may stumble on it, so saving without the mark is safer.")
                      : QStringLiteral("config.txt is UTF-8 with a byte-order mark; the player reads it "
                                       "correctly, older players do not, so saving without the mark is "
@@ -372,11 +372,50 @@ void checkSections(const QList<qint32> &headers, QList<Finding> &out)
                     break;
                 }
             }
-            const QString hint = near >= 0
-                ? QStringLiteral(" (%1 reads %2: a header must be %3, in order after the section of stop %4)")
-                      .arg(lineName(near), quoted(lines().at(near)), SectionPrefixFor(number))
-                      .arg(number - 1)
-                : QString();
+            // One fault earlier in the file often hides every later section: a
+            // stop before it whose section was not found, or a section that
+            // runs on over this header to the next exact [END].
+            qint32 unreadBefore = 0;
+            for (qint32 k = 0; k < i && unreadBefore == 0; ++k) {
+                if (!stops[size_t(k)].sectionRead)
+                    unreadBefore = k + 1;
+            }
+            qint32 swallowedBy = 0;
+            qint32 swallowedTo = -1;
+            for (qint32 k = 0; k < i && near >= 0 && swallowedBy == 0; ++k) {
+                const qint32 h = headers.value(k, -1);
+                if (h < 0 || near <= h)
+                    continue;
+                qint32 end = h + 6;
+                while (end < lines().size() && lines().at(end) != kEnd)
+                    ++end;
+                if (near < end) {
+                    swallowedBy = k + 1;
+                    swallowedTo = end;
+                }
+            }
+            QString hint;
+            if (near >= 0 && swallowedBy > 0) {
+                hint = QStringLiteral(" (%1 reads %2, but it lies inside the section of stop %3, which the "
+                                      "player reads on to the exact [END] on %4; end stop %3's section with "
+                                      "a line [END] first)")
+                           .arg(lineName(near), quoted(lines().at(near)))
+                           .arg(swallowedBy)
+                           .arg(swallowedTo < lines().size() ? lineName(swallowedTo)
+                                                             : QStringLiteral("the end of the file"));
+            } else if (near >= 0 && unreadBefore > 0) {
+                hint = QStringLiteral(" (%1 reads %2, but the player looks for it only after the section of "
+                                      "stop %3, which it did not find; mend stop %3 first)")
+                           .arg(lineName(near), quoted(lines().at(near)))
+                           .arg(unreadBefore);
+            } else if (near >= 0) {
+                hint
+                    = QStringLiteral(" (%1 reads %2: a header must be %3%4)")
+                          .arg(lineName(near), quoted(lines().at(near)), SectionPrefixFor(number),
+                               number > 1
+                                   ? QStringLiteral(", in order after the section of stop %1").arg(number - 1)
+                                   : QString());
+            }
             out.append(make(
                 Severity::Error, QStringLiteral("section-missing"), near,
                 QStringLiteral("Stop %1 has no section %2 where the player looks for it%3, so it is listed "

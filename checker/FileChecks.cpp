@@ -34,7 +34,7 @@ Finding make(const FileJob &job, Severity severity, const QString &code, const Q
     f.code = code;
     f.stop = job.stop;
     f.file = job.name;
-    f.line = job.line;
+    f.line = job.line >= 0 ? job.line + 1 : -1; // shown as an editor numbers lines
     f.message = message;
     return f;
 }
@@ -49,18 +49,43 @@ bool isPicture(Role role)
     return role != Role::Text && role != Role::Audio;
 }
 
-// Files beside the missing one that share its base name, which usually tell the mistake.
+// What lies beside a missing file under a name that differs only by spaces,
+// letter case or a second extension (a folder "TEXT ", "03.mp3.mp3",
+// "03 .mp3"), which usually tells the mistake.
 QString lookalikes(const QString &relative)
 {
-    const QFileInfo info(relative);
-    QDir folder(info.path());
-    if (!folder.exists())
+    auto same = [](const QString &a, const QString &b) {
+        return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    };
+    // The first folder on the way that does not exist.
+    const QStringList parts = relative.split(u'/', Qt::SkipEmptyParts);
+    QDir folder(QStringLiteral("."));
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        if (folder.exists(parts.at(i)) && QFileInfo(folder.filePath(parts.at(i))).isDir()) {
+            folder.cd(parts.at(i));
+            continue;
+        }
+        QStringList alike;
+        const QStringList entries = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &entry : entries) {
+            if (same(entry, parts.at(i)))
+                alike.append(quoted(entry));
+        }
+        if (alike.isEmpty())
+            return QStringLiteral(" (there is no folder %1)").arg(quoted(parts.at(i)));
+        return QStringLiteral(" (there is no folder %1, but there is %2: mind the spaces in the name)")
+            .arg(quoted(parts.at(i)), alike.join(QStringLiteral(", ")));
+    }
+    if (parts.isEmpty())
         return QString();
+    const QFileInfo wanted(parts.last());
     const QStringList entries = folder.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
     QStringList alike;
     for (const QString &entry : entries) {
-        if (QFileInfo(entry).completeBaseName().compare(info.completeBaseName(), Qt::CaseInsensitive) == 0)
-            alike.append(entry);
+        const QFileInfo info(entry);
+        if (same(info.completeBaseName(), wanted.completeBaseName())
+            || same(info.baseName(), wanted.baseName()) || same(entry, parts.last()))
+            alike.append(quoted(entry));
     }
     if (alike.isEmpty())
         return QString();
@@ -278,8 +303,18 @@ void checkPicture(const FileJob &job, FileOutcome &out)
         return;
     out.opened = true;
     const QByteArray bytes = readBytes(path);
+    if (bytes.isEmpty()) {
+        out.opened = false;
+        out.findings.append(
+            make(job, Severity::Error, QStringLiteral("picture-undecodable"),
+                 QStringLiteral("%1 is an empty file (0 bytes): %2. Copy or export the picture again.")
+                     .arg(job.name, FileChecks::failureConsequence(job.role))));
+        return;
+    }
     const PictureFormat format = ContentSniff::pictureFormat(bytes);
-    const QString holds = ContentSniff::pictureFormatName(format);
+    const QString holds = format == PictureFormat::Unknown
+        ? QStringLiteral("bytes of no picture format")
+        : ContentSniff::pictureFormatName(format) + QStringLiteral(" data");
     const QString wants = ContentSniff::pictureFormatName(expected);
 
     try {
@@ -290,7 +325,7 @@ void checkPicture(const FileJob &job, FileOutcome &out)
         if (format != expected) {
             out.findings.append(
                 make(job, Severity::Error, QStringLiteral("picture-format-mismatch"),
-                     QStringLiteral("%1 holds %2 data, but the player decodes the name as %3 and shows "
+                     QStringLiteral("%1 holds %2, but the player decodes the name as %3 and shows "
                                     "%4: %5. Save the picture as %3 (not only renamed).")
                          .arg(job.name, holds, wants, quoted(e.message()), consequence)));
         } else if (e.message().contains(QStringLiteral("too large"))
@@ -311,7 +346,7 @@ void checkPicture(const FileJob &job, FileOutcome &out)
     if (format != expected) {
         out.findings.append(
             make(job, Severity::Warning, QStringLiteral("picture-format-mismatch"),
-                 QStringLiteral("%1 holds %2 data under a name that says %3; the player shows it, but "
+                 QStringLiteral("%1 holds %2 under a name that says %3; the player shows it, but "
                                 "other programs may not. Save it as %3 or rename it.")
                      .arg(job.name, holds, wants)));
     }

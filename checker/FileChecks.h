@@ -19,7 +19,7 @@ struct FileJob
     QString name; // the built name
     qint32 stop = 0; // from 1; 0 for the tour's own files
     qint32 slide = -1; // index in the stop's slides
-    qint32 line = -1; // catalogue line for a slide
+    qint32 line = -1; // catalogue line index (from 0) for a slide or stop picture
     QList<QSize> screens;
     bool thumbnail = false;
     // Whether the player's loader turns pictures by their EXIF orientation.

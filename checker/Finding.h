@@ -21,7 +21,7 @@ struct Finding
     QString code;
     qint32 stop = 0; // stop number from 1; 0 for the tour as a whole
     QString file; // the name as the player builds it ("Images\03.jpg"); may be empty
-    qint32 line = -1; // catalogue line, counted from 0; -1 when none applies
+    qint32 line = -1; // catalogue line, counted from 1 as editors show it; -1 when none applies
     QString message;
 };
 

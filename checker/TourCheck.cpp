@@ -51,7 +51,7 @@ Finding make(Severity severity, const QString &code, qint32 stop, const QString 
     f.code = code;
     f.stop = stop;
     f.file = file;
-    f.line = line;
+    f.line = line >= 0 ? line + 1 : -1; // shown as an editor numbers lines
     f.message = message;
     return f;
 }

@@ -52,7 +52,7 @@ struct SlideFacts
     QString time;
     QString caption;
     qint32 timeMs = -1; // -1 when the time does not convert
-    qint32 line = -1;
+    qint32 line = -1; // index in the catalogue's lines, from 0; reports show it plus 1
     QImage thumbnail;
 };
 

@@ -225,11 +225,12 @@ QJsonObject jsonReport(const TourCheckResult &result, const QString &folder, int
         }
         QJsonArray slides;
         for (const SlideFacts &slide : stop.slides) {
-            slides.append(QJsonObject { { QStringLiteral("path"), slide.path },
-                                        { QStringLiteral("time"), slide.time },
-                                        { QStringLiteral("timeMs"), orNull(slide.timeMs, -1) },
-                                        { QStringLiteral("caption"), slide.caption },
-                                        { QStringLiteral("line"), orNull(slide.line, -1) } });
+            slides.append(QJsonObject {
+                { QStringLiteral("path"), slide.path },
+                { QStringLiteral("time"), slide.time },
+                { QStringLiteral("timeMs"), orNull(slide.timeMs, -1) },
+                { QStringLiteral("caption"), slide.caption },
+                { QStringLiteral("line"), slide.line >= 0 ? QJsonValue(slide.line + 1) : QJsonValue() } });
         }
         stopArray.append(QJsonObject {
             { QStringLiteral("number"), stop.number },

@@ -425,6 +425,99 @@ INSTANTIATE_TEST_SUITE_P(TourCheck, BrokenTours, ::testing::ValuesIn(kBrokenTour
                              return name;
                          });
 
+// Findings name the catalogue line as an editor numbers it (the first line is
+// line 1), and their sentences point at the real mistake: the folder with a
+// space in its name, the doubled extension, the section an inexact [END]
+// runs over.
+TEST(TourCheck, FindingsNameTheEditorsLineAndTheRealMistake)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> breakIt;
+        const char *code;
+        qint32 stop;
+        qint32 line; // -1: none
+        QStringList says;
+    };
+    const Case cases[] = {
+        { "hotspot off the map",
+          [] { editCatalogue(QStringLiteral("X=1180"), QStringLiteral("X=2700")); },
+          "hotspot-off-map",
+          1,
+          6,
+          {} },
+        { "slide after the track's end",
+          [] { editCatalogue(QStringLiteral("s02b.jpg 00:14"), QStringLiteral("s02b.jpg 09:14")); },
+          "slide-after-track-end",
+          2,
+          23,
+          {} },
+        { "stop 1 ended by [end]",
+          [] { editCatalogue(QStringLiteral("[END]"), QStringLiteral("[end]")); },
+          "end-marker-inexact",
+          1,
+          14,
+          { QStringLiteral("Line 14 reads") } },
+        { "stop 1 ended by [end], so stop 2's header is read as slides",
+          [] { editCatalogue(QStringLiteral("[END]"), QStringLiteral("[end]")); },
+          "section-missing",
+          2,
+          16,
+          { QStringLiteral("line 16 reads"), QStringLiteral("inside the section of stop 1"),
+            QStringLiteral("on line 24") } },
+        { "stop 1 ended by [end]: later stops wait for stop 2",
+          [] { editCatalogue(QStringLiteral("[END]"), QStringLiteral("[end]")); },
+          "section-missing",
+          3,
+          26,
+          { QStringLiteral("after the section of stop 2, which it did not find") } },
+        { "[Instructions] without its [END]",
+          [] {
+              QStringList lines = catalogueText().split(QStringLiteral("\r\n"));
+              const qsizetype at = lines.indexOf(QStringLiteral("[Instructions]"));
+              lines.removeAt(lines.indexOf(QStringLiteral("[END]"), at));
+              write(QStringLiteral("config.txt"), lines.join(QStringLiteral("\r\n")).toUtf8());
+          },
+          "instructions-no-end",
+          0,
+          91,
+          { QStringLiteral("on line 105"), QStringLiteral("lines 92 to 113") } },
+        { "text folder saved with a space at the end of its name",
+          [] { QDir().rename(QStringLiteral("TEXT"), QStringLiteral("TEXT ")); },
+          "file-missing",
+          3,
+          -1,
+          { QStringLiteral("there is \u201cTEXT \u201d") } },
+        { "track saved with a doubled extension",
+          [] { QDir().rename(QStringLiteral("FULL/03.mp3"), QStringLiteral("FULL/03.mp3.mp3")); },
+          "file-missing",
+          3,
+          -1,
+          { QStringLiteral("\u201c03.mp3.mp3\u201d") } },
+        { "zero-byte slide",
+          [] { write(QStringLiteral("Images/s03b.jpg"), QByteArray()); },
+          "picture-undecodable",
+          3,
+          33,
+          { QStringLiteral("empty file (0 bytes)") } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoCopy tour;
+        c.breakIt();
+        const TourCheckResult result = checkHere();
+        const auto it = std::find_if(result.findings.cbegin(), result.findings.cend(), [&](const Finding &f) {
+            return f.code == QLatin1String(c.code) && f.stop == c.stop;
+        });
+        ASSERT_NE(it, result.findings.cend()) << describe(result);
+        EXPECT_EQ(it->line, c.line) << describe(result);
+        for (const QString &words : c.says)
+            EXPECT_TRUE(it->message.contains(words)) << words.toStdString() << "\n"
+                                                     << it->message.toStdString();
+    }
+}
+
 struct ToolRun
 {
     int code = -1;
@@ -533,7 +626,7 @@ TEST(TourCheckTool, JsonHoldsFindingsStopsAndTheCatalogueReport)
     EXPECT_EQ(finding.value(QStringLiteral("code")).toString(), QStringLiteral("slide-after-track-end"));
     EXPECT_EQ(finding.value(QStringLiteral("stop")).toInt(), 2);
     EXPECT_EQ(finding.value(QStringLiteral("file")).toString(), QStringLiteral("Images\\s02b.jpg"));
-    EXPECT_EQ(finding.value(QStringLiteral("line")).toInt(), 22);
+    EXPECT_EQ(finding.value(QStringLiteral("line")).toInt(), 23); // as an editor numbers it
 
     const QJsonArray stops = report.value(QStringLiteral("stops")).toArray();
     ASSERT_EQ(stops.size(), 8);

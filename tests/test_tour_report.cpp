@@ -90,9 +90,9 @@ TEST(TourReport, JsonGivesEveryStopWithItsFilesAndSlides)
     EXPECT_EQ(report.value(u8("size")).toInt(), 0);
     EXPECT_EQ(report.value(u8("stopCount")).toInt(), 2);
     EXPECT_EQ(report.value(u8("lineCount")).toInt(), 27);
-    EXPECT_EQ(report.value(u8("instructionsLine")).toInt(), 20);
+    EXPECT_EQ(report.value(u8("instructionsLine")).toInt(), 21);
     EXPECT_TRUE(report.value(u8("instructionsFound")).toBool());
-    EXPECT_EQ(report.value(u8("aboutLine")).toInt(), 23);
+    EXPECT_EQ(report.value(u8("aboutLine")).toInt(), 24);
     EXPECT_TRUE(report.value(u8("aboutFound")).toBool());
 
     const QJsonArray stopArray = report.value(u8("stops")).toArray();
@@ -158,7 +158,7 @@ TEST(TourReport, TextListsStopsSlidesAndTextPositions)
          { "Title: Old Town\n", "Stops: 2\n", "Stop 1: Town Hall\n", "  Hotspot: x 410, y 275\n",
            "  Picture: Images\\01.jpg\n", "  Audio: FULL\\02.mp3\n",
            "    2. \"01:20\" \"th02.jpg\" -> Images\\th02.jpg \"The clock tower\"\n",
-           "Instructions: line 20\n", "About: line 23\n" }) {
+           "Instructions: line 21\n", "About: line 24\n" }) {
         SCOPED_TRACE(expected);
         EXPECT_TRUE(run.out.contains(u8(expected))) << run.out.toStdString();
     }
