@@ -88,6 +88,9 @@ int main(int argc, char **argv)
         if (options.kiosk || options.hideCursor || !statusPath.isEmpty())
             session = std::make_unique<KioskSession>(*form1, options, statusPath, &errorBox, startTime);
         form1->show();
+        // Without a window manager nothing gives the new window the
+        // keyboard, and a visitor who has only keys could not start.
+        form1->activateWindow();
         ScriptedInput::playFromEnvironment(form1.get());
         application.exec();
     });
