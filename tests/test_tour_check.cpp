@@ -773,6 +773,12 @@ TEST(HtmlReport, MarksOffMapAndOverlappingHotspotsAndLateSlides)
     EXPECT_EQ(page.count(QStringLiteral("class=\"late\"")), 4 * 2);
     EXPECT_EQ(page.count(QStringLiteral("class=\"mark\"")), 4);
     EXPECT_EQ(page.count(QStringLiteral("00:20 end")), 4);
+    // The summary counts in words: two warnings, and no "1 errors".
+    EXPECT_TRUE(page.contains(QStringLiteral(">0 errors</span>")));
+    EXPECT_TRUE(page.contains(QStringLiteral(">2 warnings</span>")));
+    result.findings.removeLast();
+    EXPECT_TRUE(
+        HtmlReport::page(result, {}, QStringLiteral("/tour")).contains(QStringLiteral(">1 warning</span>")));
     QXmlStreamReader xml(page.mid(page.indexOf(QStringLiteral("<html"))));
     while (!xml.atEnd())
         xml.readNext();
