@@ -882,6 +882,13 @@ int main(int argc, char **argv)
                     "(%zu stops)\n",
                     static_cast<long long>(first), static_cast<long long>(largest),
                     static_cast<long long>(last), rssPerStop.size());
+        std::printf("resident size at every tenth of the run (KiB):");
+        for (size_t i = 0; i < 10; ++i)
+            std::printf(
+                " %lld",
+                static_cast<long long>(
+                    rssPerStop[std::min(rssPerStop.size() - 1, 2 + i * (rssPerStop.size() - 2) / 10)]));
+        std::printf(" %lld\n", static_cast<long long>(last));
     }
     if (withStartup)
         std::printf("resident size of a bare Qt full-screen window: %lld KiB\n",

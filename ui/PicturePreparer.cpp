@@ -11,6 +11,7 @@
 
 #include <new>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -24,7 +25,9 @@ qint64 bytesOf(const PictureViews &views)
     return views.panelImage.sizeInBytes() + views.screenImage.sizeInBytes();
 }
 
-// The decodes give way to the GUI and audio threads when cores are scarce.
+// The decodes give way to the GUI and audio threads when cores are scarce:
+// at the lowest priority, measured on two cores, the GUI thread waits far
+// less for a core than at a middling one.
 void lowerThisThreadsPriority()
 {
     static thread_local bool lowered = false;
@@ -32,7 +35,7 @@ void lowerThisThreadsPriority()
         return;
     lowered = true;
     // On Linux the nice value belongs to the thread named by its id.
-    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 5);
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
 }
 
 Error outOfMemory(const QString &builtName)
@@ -86,6 +89,10 @@ void PicturePreparer::start(std::function<void()> work, std::function<void()> do
     std::function<void()> job = [self, work = std::move(work), finish = std::move(finish)] {
         lowerThisThreadsPriority();
         work();
+        // A decode's working memory (a 24 MP progressive JPEG's coefficients,
+        // about 100 MB) goes back to the system rather than staying in this
+        // thread's heap for the rest of the tour.
+        malloc_trim(0);
         // The preparer waits for its workers before it goes, so it is alive
         // here; the call runs on its thread, and only if it still exists then.
         QMetaObject::invokeMethod(self.data(), finish, Qt::QueuedConnection);

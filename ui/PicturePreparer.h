@@ -10,7 +10,7 @@
 // whatever their size. A picture on screen shares its pixels with its entry.
 // While a decode runs it needs its own working memory besides (a 24 MP
 // progressive JPEG about 100 MB); one worker runs on a machine with two cores
-// or fewer, two otherwise.
+// or fewer, two otherwise, each at the lowest priority (nice 19).
 #pragma once
 
 #include "platform/Error.h"
