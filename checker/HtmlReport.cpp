@@ -277,12 +277,16 @@ QString page(const TourCheckResult &result, const QList<ViewRenderer::Views> &vi
                 .arg(esc(result.title.isEmpty() ? QStringLiteral("(no title)") : result.title), esc(folder));
     for (const QSize &screen : result.screens)
         html += u' ' + screenName(screen);
+    auto counted = [&result](Severity severity, const char *one, const char *many) {
+        const int n = result.count(severity);
+        return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+    };
     html += QStringLiteral(
-                "</p>\n<p class=\"summary\"><span class=\"error\">%1 errors</span><span class=\"warning\">%2 "
-                "warnings</span><span class=\"note\">%3 notes</span></p>\n")
-                .arg(result.count(Severity::Error))
-                .arg(result.count(Severity::Warning))
-                .arg(result.count(Severity::Note));
+                "</p>\n<p class=\"summary\"><span class=\"error\">%1</span><span class=\"warning\">%2"
+                "</span><span class=\"note\">%3</span></p>\n")
+                .arg(counted(Severity::Error, "error", "errors"),
+                     counted(Severity::Warning, "warning", "warnings"),
+                     counted(Severity::Note, "note", "notes"));
 
     html += QStringLiteral("<h2 id=\"tour\">The tour as a whole</h2>\n") + findingsList(result.findings, 0);
     for (const ViewRenderer::Views &v : views) {

@@ -16,12 +16,16 @@
 #include "ui/PictureFit.h"
 #include "ui/RichTextView.h"
 
+#include <QFileInfo>
 #include <QFontMetrics>
+#include <QMutex>
 #include <QScrollBar>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QWaitCondition>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -510,38 +514,78 @@ TourCheckResult checkCurrentFolder(const TourCheckOptions &options)
     for (qsizetype i = 0; i < result.stops.size(); ++i)
         stopAt.insert(result.stops.at(i).number, i);
 
-    // The files, in parallel: decoding and scanning are the work.
+    // The files, in parallel: decoding and scanning are the work. One task
+    // per file, so that no worker takes a run of long tracks while the others
+    // wait, and the longest jobs start first: after the texts (which this
+    // thread lays out while the pool works) the map, then the tracks and the
+    // pictures by file size, largest first.
+    const size_t total = jobs.size();
+    const size_t texts = textJobs.size();
+    std::vector<size_t> startOrder(total);
+    std::vector<qint64> sizes(total, 0);
+    for (size_t k = 0; k < total; ++k) {
+        startOrder[k] = k;
+        QString relative = jobs[k].name;
+        relative.replace(u'\\', u'/');
+        sizes[k] = QFileInfo(relative).size();
+    }
+    auto rank = [&jobs, texts](size_t k) {
+        return k < texts ? 0 : jobs[k].role == Role::Map ? 1 : 2;
+    };
+    std::stable_sort(startOrder.begin(), startOrder.end(), [&](size_t a, size_t b) {
+        if (rank(a) != rank(b))
+            return rank(a) < rank(b);
+        return rank(a) == 2 && sizes[a] > sizes[b];
+    });
+
+    std::vector<FileOutcome> outcomes(total);
+    const std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[total]);
+    for (size_t k = 0; k < total; ++k)
+        ready[k].store(false);
+    QMutex mutex;
+    QWaitCondition finished;
+    size_t done = 0; // guarded by mutex
     QThreadPool pool;
     pool.setMaxThreadCount(options.threads > 0 ? options.threads : QThread::idealThreadCount());
-    QFuture<FileOutcome> future = QtConcurrent::mapped(&pool, jobs, &FileChecks::run);
-    const int total = int(jobs.size());
-    const int texts = int(textJobs.size());
-    int textsDone = 0;
+    for (const size_t k : startOrder) {
+        pool.start([&, k] {
+            outcomes[k] = FileChecks::run(jobs[k]);
+            ready[k].store(true, std::memory_order_release);
+            const QMutexLocker lock(&mutex);
+            ++done;
+            finished.wakeAll();
+        });
+    }
+    size_t textsDone = 0;
     auto layOutReadyTexts = [&] {
-        while (textsDone < texts && future.isResultReadyAt(textsDone)) {
-            const FileOutcome outcome = future.resultAt(textsDone);
+        while (textsDone < texts && ready[textsDone].load(std::memory_order_acquire)) {
+            const FileOutcome &outcome = outcomes[textsDone];
             if (outcome.opened)
-                layOutText(result.stops[stopAt.value(jobs[size_t(textsDone)].stop)], outcome, views,
-                           result.findings);
+                layOutText(result.stops[stopAt.value(jobs[textsDone].stop)], outcome, views, result.findings);
             ++textsDone;
         }
     };
-    while (!future.isFinished()) {
+    size_t seen = 0;
+    for (;;) {
+        {
+            const QMutexLocker lock(&mutex);
+            if (done == seen && done < total)
+                finished.wait(&mutex, 100);
+            seen = done;
+        }
         if (options.progress)
-            options.progress(future.progressValue(), total);
+            options.progress(int(seen), int(total));
         layOutReadyTexts();
-        if (textsDone == texts || !future.isResultReadyAt(textsDone))
-            QThread::msleep(textsDone == texts ? 10 : 2);
+        if (seen == total)
+            break;
     }
+    pool.waitForDone();
     layOutReadyTexts();
-    if (options.progress)
-        options.progress(total, total);
-    const QList<FileOutcome> outcomes = future.results();
 
     std::unique_ptr<SdlMediaPlayer> player;
     for (size_t k = 0; k < jobs.size(); ++k) {
         const FileJob &job = jobs[k];
-        const FileOutcome &outcome = outcomes.at(qsizetype(k));
+        const FileOutcome &outcome = outcomes[k];
         result.findings += outcome.findings;
         if (job.role == Role::Map && outcome.opened) {
             result.mapSize = outcome.natural;

@@ -3,6 +3,7 @@
 // severity, and no other error or warning. Then the JSON shape, the HTML page
 // and the exit statuses of sonavia-tourcheck.
 #include "TestHelpers.h"
+#include "ToolRun.h"
 
 #include "catalogue/Catalogue.h"
 #include "checker/FileChecks.h"
@@ -518,21 +519,9 @@ TEST(TourCheck, FindingsNameTheEditorsLineAndTheRealMistake)
     }
 }
 
-struct ToolRun
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
 ToolRun runTool(const QStringList &arguments)
 {
-    ToolRun run;
-    QTextStream out(&run.out);
-    QTextStream err(&run.err);
-    run.code = TourCheckTool::run(arguments, out, err);
-    ResetCatalogue();
-    return run;
+    return runToolWith(TourCheckTool::run, arguments);
 }
 
 TEST(TourCheckTool, ExitStatusesTellErrorsWarningsAndBadUsageApart)
@@ -773,6 +762,12 @@ TEST(HtmlReport, MarksOffMapAndOverlappingHotspotsAndLateSlides)
     EXPECT_EQ(page.count(QStringLiteral("class=\"late\"")), 4 * 2);
     EXPECT_EQ(page.count(QStringLiteral("class=\"mark\"")), 4);
     EXPECT_EQ(page.count(QStringLiteral("00:20 end")), 4);
+    // The summary counts in words: two warnings, and no "1 errors".
+    EXPECT_TRUE(page.contains(QStringLiteral(">0 errors</span>")));
+    EXPECT_TRUE(page.contains(QStringLiteral(">2 warnings</span>")));
+    result.findings.removeLast();
+    EXPECT_TRUE(
+        HtmlReport::page(result, {}, QStringLiteral("/tour")).contains(QStringLiteral(">1 warning</span>")));
     QXmlStreamReader xml(page.mid(page.indexOf(QStringLiteral("<html"))));
     while (!xml.atEnd())
         xml.readNext();
