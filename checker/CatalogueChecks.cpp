@@ -287,7 +287,8 @@ void checkEncoding(const QByteArray &bytes, bool readFailed, QList<Finding> &out
         }
         return;
     }
-    if (encoding == TextEncoding::Utf16LeBom || encoding == TextEncoding::Utf16BeBom) {
+    if (encoding == TextEncoding::Utf16LeBom || encoding == TextEncoding::Utf16BeBom
+        || encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be) {
         const bool understood
             = lines().join(QString()).contains(u'=') && !lines().join(QString()).contains(QChar(0));
         out.append(make(

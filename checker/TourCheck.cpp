@@ -148,6 +148,14 @@ void layOutText(StopFacts &stop, const FileOutcome &outcome, std::vector<TextVie
             skipped.append(QStringLiteral("embedded objects"));
         if (outcome.bytes.contains("\\trowd"))
             skipped.append(QStringLiteral("tables (shown as plain paragraphs)"));
+        if (const int open = ContentSniff::openRtfGroups(outcome.bytes); open > 0) {
+            findings.append(
+                make(Severity::Warning, QStringLiteral("rtf-truncated"), stop.number, stop.text, -1,
+                     QStringLiteral("The RTF text ends with %1 of its groups still open, so the file was cut "
+                                    "short or not saved whole; the player shows only the text up to where "
+                                    "the file ends. Save the text again from the word processor.")
+                         .arg(open)));
+        }
         if (!skipped.isEmpty()) {
             findings.append(
                 make(Severity::Note, QStringLiteral("rtf-unsupported"), stop.number, stop.text, -1,
@@ -156,10 +164,12 @@ void layOutText(StopFacts &stop, const FileOutcome &outcome, std::vector<TextVie
                          .arg(skipped.join(QStringLiteral(", ")))));
         }
     } else if (encoding == TextEncoding::Utf16LeBom || encoding == TextEncoding::Utf16BeBom
+               || encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be
                || encoding == TextEncoding::Utf8Bom) {
         // Ask the player's view what it shows and compare with what the bytes say.
         const bool right = normalisedText(shown) == normalisedText(ContentSniff::trueText(outcome.bytes));
-        const bool utf16 = encoding != TextEncoding::Utf8Bom;
+        // Notepad's "Unicode" is UTF-16 with the mark.
+        const bool utf16 = encoding == TextEncoding::Utf16LeBom || encoding == TextEncoding::Utf16BeBom;
         if (right) {
             findings.append(
                 make(Severity::Note, QStringLiteral("text-encoding"), stop.number, stop.text, -1,

@@ -247,6 +247,11 @@ bool playerReadsUtf16()
     return TextCodec::decode(QByteArray("\xFF\xFEN\0a\0", 6)) == u"Na";
 }
 
+bool playerReadsUtf16WithoutMark()
+{
+    return TextCodec::decode(QByteArray("N\0a\0m\0e\0", 8)) == u"Name";
+}
+
 const BrokenTour kBrokenTours[] = {
     { "map deleted", [] { QFile::remove(QStringLiteral("karta.jpg")); }, "file-missing", Severity::Error, 0,
       QStringLiteral("karta.jpg") },
@@ -344,6 +349,16 @@ const BrokenTour kBrokenTours[] = {
           write(QStringLiteral("TEXT/02.txt"), bytes);
       },
       "text-encoding", byPlayer(playerReadsUtf16()), 2, QString() },
+    { "stop text saved as UTF-16 without a byte-order mark",
+      [] {
+          const QString text = TextCodec::fromWindows1251(read(QStringLiteral("TEXT/02.txt")));
+          write(QStringLiteral("TEXT/02.txt"),
+                QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));
+      },
+      "text-encoding", byPlayer(playerReadsUtf16WithoutMark()), 2, QString() },
+    { "RTF text cut short",
+      [] { write(QStringLiteral("TEXT/01.txt"), read(QStringLiteral("TEXT/01.txt")).left(600)); },
+      "rtf-truncated", Severity::Warning, 1, QString() },
     { "stop text with an undefined byte",
       [] { write(QStringLiteral("TEXT/02.txt"), read(QStringLiteral("TEXT/02.txt")) + "\x98\r\n"); },
       "text-undecodable", Severity::Warning, 2, QString() },
