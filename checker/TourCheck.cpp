@@ -296,8 +296,12 @@ void checkSlides(StopFacts &stop, const ekskursija &record, QList<Finding> &find
                 findings.append(make(
                     Severity::Note, QStringLiteral("slide-time-seconds"), stop.number, slide.path, slide.line,
                     QStringLiteral("The slide time %1 has more than 59 seconds; the player counts it "
-                                   "as %2, which may not be what was meant.")
-                        .arg(quoted(slide.time), seconds(slide.timeMs))));
+                                   "as %2 (%3), so write it as %2.")
+                        .arg(quoted(slide.time),
+                             QStringLiteral("%1:%2")
+                                 .arg(slide.timeMs / 60000, 2, 10, QLatin1Char('0'))
+                                 .arg(slide.timeMs / 1000 % 60, 2, 10, QLatin1Char('0')),
+                             seconds(slide.timeMs))));
             }
         } catch (const Error &e) {
             findings.append(make(
