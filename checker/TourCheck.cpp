@@ -644,6 +644,22 @@ TourCheckResult checkCurrentFolder(const TourCheckOptions &options)
         checkSlides(result.stops[i], stops[size_t(i)], result.findings);
     }
     checkMap(result);
+    // Lines that a stop reads as slides only because an inexact [END] let its
+    // section run on are that one fault: their own slide faults are not listed.
+    for (const StopFacts &stop : std::as_const(result.stops)) {
+        const auto marker
+            = std::find_if(result.findings.cbegin(), result.findings.cend(), [&stop](const Finding &f) {
+                  return f.stop == stop.number && f.code == u"end-marker-inexact";
+              });
+        if (marker == result.findings.cend() || stop.slides.isEmpty())
+            continue;
+        const qint32 from = marker->line;
+        const qint32 to = stop.slides.last().line + 1;
+        const qint32 number = stop.number;
+        result.findings.removeIf([from, to, number](const Finding &f) {
+            return f.stop == number && f.line >= from && f.line <= to && f.code != u"end-marker-inexact";
+        });
+    }
     sortFindings(result.findings);
     return result;
 }

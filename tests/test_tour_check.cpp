@@ -440,6 +440,23 @@ INSTANTIATE_TEST_SUITE_P(TourCheck, BrokenTours, ::testing::ValuesIn(kBrokenTour
                              return name;
                          });
 
+// The lines an inexact [END] lets into a section as slides are one fault, an
+// error (each is an error box while the stop plays), not three per line.
+TEST(TourCheck, AnInexactEndIsOneFaultNotOnePerLineItLetsIn)
+{
+    DemoCopy tour;
+    editCatalogue(QStringLiteral("[END]"), QStringLiteral("[End]"));
+    const TourCheckResult result = checkHere();
+    QStringList stop1;
+    for (const Finding &f : result.findings) {
+        if (f.stop == 1 && f.severity != Severity::Note)
+            stop1.append(f.code);
+    }
+    EXPECT_EQ(stop1, QStringList { QStringLiteral("end-marker-inexact") }) << describe(result);
+    EXPECT_EQ(result.stops.at(0).slides.size(), 13); // the three slides, [End] and nine lines after it
+    EXPECT_GE(result.count(Severity::Error), 1);
+}
+
 // Findings name the catalogue line as an editor numbers it (the first line is
 // line 1), and their sentences point at the real mistake: the folder with a
 // space in its name, the doubled extension, the section an inexact [END]
@@ -473,7 +490,8 @@ TEST(TourCheck, FindingsNameTheEditorsLineAndTheRealMistake)
           "end-marker-inexact",
           1,
           14,
-          { QStringLiteral("Line 14 reads") } },
+          { QStringLiteral("Line 14 reads"),
+            QStringLiteral("the 9 lines after it, up to the exact [END] on line 24") } },
         { "stop 1 ended by [end], so stop 2's header is read as slides",
           [] { editCatalogue(QStringLiteral("[END]"), QStringLiteral("[end]")); },
           "section-missing",
