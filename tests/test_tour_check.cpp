@@ -3,6 +3,7 @@
 // severity, and no other error or warning. Then the JSON shape, the HTML page
 // and the exit statuses of sonavia-tourcheck.
 #include "TestHelpers.h"
+#include "ToolRun.h"
 
 #include "catalogue/Catalogue.h"
 #include "checker/FileChecks.h"
@@ -557,21 +558,9 @@ TEST(TourCheck, FindingsNameTheEditorsLineAndTheRealMistake)
     }
 }
 
-struct ToolRun
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
 ToolRun runTool(const QStringList &arguments)
 {
-    ToolRun run;
-    QTextStream out(&run.out);
-    QTextStream err(&run.err);
-    run.code = TourCheckTool::run(arguments, out, err);
-    ResetCatalogue();
-    return run;
+    return runToolWith(TourCheckTool::run, arguments);
 }
 
 TEST(TourCheckTool, ExitStatusesTellErrorsWarningsAndBadUsageApart)
