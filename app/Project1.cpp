@@ -77,10 +77,6 @@ int main(int argc, char **argv)
     // information windows and the enlarged view live inside the main window.
     ErrorReport::guard([&] {
         auto form1 = std::make_unique<TForm1>();
-        // A kiosk's screen is taken to be a touch screen: the map offers its
-        // back control whether or not the system reports touch input.
-        if (options.kiosk)
-            form1->setMapBackControlShown(true);
         auto form2 = std::make_unique<TForm2>(form1.get());
         auto form3 = std::make_unique<TForm3>(form1.get());
         auto form4 = std::make_unique<TForm4>(form1.get());
@@ -88,6 +84,9 @@ int main(int argc, char **argv)
         if (options.kiosk || options.hideCursor || !statusPath.isEmpty())
             session = std::make_unique<KioskSession>(*form1, options, statusPath, &errorBox, startTime);
         form1->show();
+        // Without a window manager nothing gives the new window the
+        // keyboard, and a visitor who has only keys could not start.
+        form1->activateWindow();
         ScriptedInput::playFromEnvironment(form1.get());
         application.exec();
     });

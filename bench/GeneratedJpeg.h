@@ -4,42 +4,17 @@
 // cameras write, baseline or progressive.
 #pragma once
 
-#include <QByteArray>
-#include <QFile>
+#include "tests/JpegWriter.h"
+
 #include <QString>
 #include <QtGlobal>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <vector>
-
-#include <jpeglib.h>
 
 inline bool writeGeneratedJpeg(const QString &path, int width, int height, bool progressive)
 {
-    FILE *file = fopen(QFile::encodeName(path).constData(), "wb");
-    if (!file)
-        return false;
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, file);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-
-    std::vector<unsigned char> row(size_t(width) * 3);
     quint32 noise = 2463534242u;
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = int(cinfo.next_scanline);
+    return writeJpegByRows(path, width, height, 90, progressive, [&](int y, JSAMPLE *row) {
         for (int x = 0; x < width; ++x) {
             noise ^= noise << 13;
             noise ^= noise >> 17;
@@ -54,11 +29,5 @@ inline bool writeGeneratedJpeg(const QString &path, int width, int height, bool 
             row[size_t(x) * 3 + 1] = channel(0.8 * scene + 0.1 * std::sin(y / 90.0));
             row[size_t(x) * 3 + 2] = channel(1.0 - scene);
         }
-        JSAMPROW rows[] = { row.data() };
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    fclose(file);
-    return true;
+    });
 }

@@ -5,6 +5,7 @@
 // one drag step: the map moved by a drag's displacement on a 1920 x 1080
 // window and the window painted again.
 #include "platform/PictureLoader.h"
+#include "tests/JpegWriter.h"
 #include "ui/ImageView.h"
 
 #include <QApplication>
@@ -20,42 +21,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
-#include <vector>
-
-#include <jpeglib.h>
 
 namespace {
 
 // A JPEG of any size written row by row (a gradient), without its pixels in memory.
 void writeJpeg(const QString &path, int width, int height)
 {
-    FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, file);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 85, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(size_t(width) * 3);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = int(cinfo.next_scanline);
+    writeJpegByRows(path, width, height, 85, false, [&](int y, JSAMPLE *row) {
         for (int x = 0; x < width; ++x) {
             row[size_t(x) * 3] = JSAMPLE(x * 255 / width);
             row[size_t(x) * 3 + 1] = JSAMPLE(y * 255 / height);
             row[size_t(x) * 3 + 2] = JSAMPLE((x / 64 + y / 64) % 2 ? 200 : 60);
         }
-        JSAMPROW rows[1] = { row.data() };
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(file);
+    });
 }
 
 double residentMiB()

@@ -287,7 +287,8 @@ void checkEncoding(const QByteArray &bytes, bool readFailed, QList<Finding> &out
         }
         return;
     }
-    if (encoding == TextEncoding::Utf16LeBom || encoding == TextEncoding::Utf16BeBom) {
+    if (encoding == TextEncoding::Utf16LeBom || encoding == TextEncoding::Utf16BeBom
+        || encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be) {
         const bool understood
             = lines().join(QString()).contains(u'=') && !lines().join(QString()).contains(QChar(0));
         out.append(make(
@@ -452,12 +453,27 @@ void checkSections(const QList<qint32> &headers, QList<Finding> &out)
         for (qsizetype j = 0; j < stop.slideFiles.size(); ++j) {
             const qint32 l = h + 6 + qint32(j);
             if (h >= 0 && l < lines().size() && isInexactEnd(lines().at(l))) {
+                // The lines it lets in are slides of no sense; the report lists
+                // their faults under this one finding only.
+                const qint32 after = qint32(stop.slideFiles.size() - j - 1);
+                const QString swallowed = after == 0
+                    ? QString()
+                    : QStringLiteral(" and the %1 line%2 after it, up to the exact [END] on %3,")
+                          .arg(after)
+                          .arg(after == 1 ? QString() : QStringLiteral("s"))
+                          .arg(lineName(l + after + 1));
                 out.append(make(
-                    Severity::Warning, QStringLiteral("end-marker-inexact"), l,
-                    QStringLiteral("%1 reads %2, which is not the exact marker [END], so the player reads it "
-                                   "as a slide and goes on to the next exact [END]; write [END] alone.")
-                        .arg(lineName(l).left(1).toUpper() + lineName(l).mid(1), quoted(lines().at(l))),
+                    Severity::Error, QStringLiteral("end-marker-inexact"), l,
+                    QStringLiteral("%1 reads %2, which is not the exact marker [END], so the player reads "
+                                   "it%3 as slides of stop %4: each brings an error box while the stop "
+                                   "plays%5. Write [END] alone.")
+                        .arg(lineName(l).left(1).toUpper() + lineName(l).mid(1), quoted(lines().at(l)),
+                             swallowed)
+                        .arg(number)
+                        .arg(after > 0 ? QStringLiteral(", and any stop sections among them are lost")
+                                       : QString()),
                     number));
+                break;
             }
         }
     }

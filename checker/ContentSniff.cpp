@@ -4,6 +4,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace {
 
 quint32 le(const QByteArray &b, qsizetype at, int size)
@@ -375,6 +377,27 @@ TextEncoding textEncoding(const QByteArray &b)
         return TextEncoding::Utf16LeBom;
     if (b.startsWith("\xFE\xFF"))
         return TextEncoding::Utf16BeBom;
+    // Text in UTF-16 without a mark: some code units with a zero high byte
+    // (spaces, line ends), which Windows-1251 and UTF-8 text never hold, and
+    // nearly all of them letters, digits, punctuation or Cyrillic.
+    const qsizetype probe = std::min<qsizetype>(b.size(), 4096) & ~qsizetype(1);
+    auto utf16Like = [&b, probe](bool little) {
+        qsizetype zeroHigh = 0;
+        qsizetype textual = 0;
+        for (qsizetype i = 0; i < probe; i += 2) {
+            const quint8 low = quint8(b.at(little ? i : i + 1));
+            const quint8 high = quint8(b.at(little ? i + 1 : i));
+            const quint16 unit = quint16((high << 8) | low);
+            zeroHigh += high == 0 && low != 0;
+            textual += (unit >= 0x20 && unit < 0x7F) || unit == 0x09 || unit == 0x0A || unit == 0x0D
+                || (unit >= 0xA0 && unit < 0x530) || (unit >= 0x2000 && unit < 0x2070) || unit == 0x2116;
+        }
+        return probe >= 4 && zeroHigh > 0 && textual * 10 >= (probe / 2) * 9;
+    };
+    if (utf16Like(true))
+        return TextEncoding::Utf16Le;
+    if (utf16Like(false))
+        return TextEncoding::Utf16Be;
     bool ascii = true;
     for (const char c : b) {
         if (quint8(c) >= 0x80) {
@@ -400,12 +423,31 @@ QString textEncodingName(TextEncoding encoding)
         return QStringLiteral("UTF-16 (little-endian, with a byte-order mark)");
     case TextEncoding::Utf16BeBom:
         return QStringLiteral("UTF-16 (big-endian, with a byte-order mark)");
+    case TextEncoding::Utf16Le:
+        return QStringLiteral("UTF-16 (little-endian, without a byte-order mark)");
+    case TextEncoding::Utf16Be:
+        return QStringLiteral("UTF-16 (big-endian, without a byte-order mark)");
     case TextEncoding::Windows1251:
         return QStringLiteral("Windows-1251");
     case TextEncoding::Rtf:
         return QStringLiteral("RTF");
     }
     return QString();
+}
+
+int openRtfGroups(const QByteArray &b)
+{
+    int depth = 0;
+    for (qsizetype i = 0; i < b.size(); ++i) {
+        const char c = b.at(i);
+        if (c == '\\')
+            ++i; // \{ \} \\ and the first letter of a control word
+        else if (c == '{')
+            ++depth;
+        else if (c == '}' && depth > 0)
+            --depth;
+    }
+    return depth;
 }
 
 QString trueText(const QByteArray &b)
@@ -422,6 +464,14 @@ QString trueText(const QByteArray &b)
     case TextEncoding::Utf16BeBom: {
         QStringDecoder d(QStringDecoder::Utf16BE);
         return d.decode(b.mid(2));
+    }
+    case TextEncoding::Utf16Le: {
+        QStringDecoder d(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+        return d.decode(b);
+    }
+    case TextEncoding::Utf16Be: {
+        QStringDecoder d(QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
+        return d.decode(b);
     }
     case TextEncoding::Ascii:
     case TextEncoding::Utf8:

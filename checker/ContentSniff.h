@@ -12,7 +12,9 @@ namespace ContentSniff {
 
 enum class PictureFormat { Unknown, Jpeg, Png, Bmp, Gif, Ico, Webp, Tiff };
 enum class AudioFormat { Unknown, Mpeg, Wav, Ogg, Flac, Empty };
-enum class TextEncoding { Ascii, Utf8, Utf8Bom, Utf16LeBom, Utf16BeBom, Windows1251, Rtf };
+// Utf16Le and Utf16Be: UTF-16 without a byte-order mark, told by the zero
+// bytes every other byte (what iconv and some exporters write).
+enum class TextEncoding { Ascii, Utf8, Utf8Bom, Utf16LeBom, Utf16BeBom, Utf16Le, Utf16Be, Windows1251, Rtf };
 
 PictureFormat pictureFormat(const QByteArray &head);
 // "JPEG", "PNG", "Windows bitmap", ...; "unknown data" for Unknown.
@@ -49,6 +51,10 @@ MpegFacts mpegFacts(const QByteArray &head, qint64 fileSize);
 
 TextEncoding textEncoding(const QByteArray &bytes);
 QString textEncodingName(TextEncoding encoding);
+// For RTF: the groups still open where the bytes end, 0 for a whole file
+// (escaped braces and backslashes do not count).
+int openRtfGroups(const QByteArray &bytes);
+
 // The text as its bytes really are, whatever the player makes of it: BOMs
 // honoured, valid UTF-8 as UTF-8, else Windows-1251. Empty for RTF.
 QString trueText(const QByteArray &bytes);

@@ -148,6 +148,14 @@ void layOutText(StopFacts &stop, const FileOutcome &outcome, std::vector<TextVie
             skipped.append(QStringLiteral("embedded objects"));
         if (outcome.bytes.contains("\\trowd"))
             skipped.append(QStringLiteral("tables (shown as plain paragraphs)"));
+        if (const int open = ContentSniff::openRtfGroups(outcome.bytes); open > 0) {
+            findings.append(
+                make(Severity::Warning, QStringLiteral("rtf-truncated"), stop.number, stop.text, -1,
+                     QStringLiteral("The RTF text ends with %1 of its groups still open, so the file was cut "
+                                    "short or not saved whole; the player shows only the text up to where "
+                                    "the file ends. Save the text again from the word processor.")
+                         .arg(open)));
+        }
         if (!skipped.isEmpty()) {
             findings.append(
                 make(Severity::Note, QStringLiteral("rtf-unsupported"), stop.number, stop.text, -1,
@@ -156,10 +164,12 @@ void layOutText(StopFacts &stop, const FileOutcome &outcome, std::vector<TextVie
                          .arg(skipped.join(QStringLiteral(", ")))));
         }
     } else if (encoding == TextEncoding::Utf16LeBom || encoding == TextEncoding::Utf16BeBom
+               || encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be
                || encoding == TextEncoding::Utf8Bom) {
         // Ask the player's view what it shows and compare with what the bytes say.
         const bool right = normalisedText(shown) == normalisedText(ContentSniff::trueText(outcome.bytes));
-        const bool utf16 = encoding != TextEncoding::Utf8Bom;
+        // Notepad's "Unicode" is UTF-16 with the mark.
+        const bool utf16 = encoding == TextEncoding::Utf16LeBom || encoding == TextEncoding::Utf16BeBom;
         if (right) {
             findings.append(
                 make(Severity::Note, QStringLiteral("text-encoding"), stop.number, stop.text, -1,
@@ -286,8 +296,12 @@ void checkSlides(StopFacts &stop, const ekskursija &record, QList<Finding> &find
                 findings.append(make(
                     Severity::Note, QStringLiteral("slide-time-seconds"), stop.number, slide.path, slide.line,
                     QStringLiteral("The slide time %1 has more than 59 seconds; the player counts it "
-                                   "as %2, which may not be what was meant.")
-                        .arg(quoted(slide.time), seconds(slide.timeMs))));
+                                   "as %2 (%3), so write it as %2.")
+                        .arg(quoted(slide.time),
+                             QStringLiteral("%1:%2")
+                                 .arg(slide.timeMs / 60000, 2, 10, QLatin1Char('0'))
+                                 .arg(slide.timeMs / 1000 % 60, 2, 10, QLatin1Char('0')),
+                             seconds(slide.timeMs))));
             }
         } catch (const Error &e) {
             findings.append(make(
@@ -630,6 +644,22 @@ TourCheckResult checkCurrentFolder(const TourCheckOptions &options)
         checkSlides(result.stops[i], stops[size_t(i)], result.findings);
     }
     checkMap(result);
+    // Lines that a stop reads as slides only because an inexact [END] let its
+    // section run on are that one fault: their own slide faults are not listed.
+    for (const StopFacts &stop : std::as_const(result.stops)) {
+        const auto marker
+            = std::find_if(result.findings.cbegin(), result.findings.cend(), [&stop](const Finding &f) {
+                  return f.stop == stop.number && f.code == u"end-marker-inexact";
+              });
+        if (marker == result.findings.cend() || stop.slides.isEmpty())
+            continue;
+        const qint32 from = marker->line;
+        const qint32 to = stop.slides.last().line + 1;
+        const qint32 number = stop.number;
+        result.findings.removeIf([from, to, number](const Finding &f) {
+            return f.stop == number && f.line >= from && f.line <= to && f.code != u"end-marker-inexact";
+        });
+    }
     sortFindings(result.findings);
     return result;
 }

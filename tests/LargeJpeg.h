@@ -3,14 +3,10 @@
 // right, green from top to bottom, blue stays at 128.
 #pragma once
 
-#include <QByteArray>
+#include "tests/JpegWriter.h"
+
 #include <QColor>
 #include <QString>
-
-#include <cstdio>
-#include <vector>
-
-#include <jpeglib.h>
 
 // The colour the picture has at (x, y).
 inline QColor largeJpegColour(int x, int y, int width, int height)
@@ -21,34 +17,12 @@ inline QColor largeJpegColour(int x, int y, int width, int height)
 // Writes the picture to `path`; false when the file cannot be written.
 inline bool writeLargeJpeg(const QString &path, int width, int height)
 {
-    FILE *file = std::fopen(path.toLocal8Bit().constData(), "wb");
-    if (!file)
-        return false;
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, file);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 85, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(size_t(width) * 3);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = int(cinfo.next_scanline);
+    return writeJpegByRows(path, width, height, 85, false, [&](int y, JSAMPLE *row) {
         for (int x = 0; x < width; ++x) {
             const QColor c = largeJpegColour(x, y, width, height);
             row[size_t(x) * 3] = JSAMPLE(c.red());
             row[size_t(x) * 3 + 1] = JSAMPLE(c.green());
             row[size_t(x) * 3 + 2] = JSAMPLE(c.blue());
         }
-        JSAMPROW rows[1] = { row.data() };
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    return std::fclose(file) == 0;
+    });
 }

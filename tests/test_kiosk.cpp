@@ -298,6 +298,14 @@ TEST_F(KioskMode, AVisitorCannotLeaveButStaffCan)
     EXPECT_FALSE(f.isVisible()) << "staff could not leave";
 }
 
+// Kiosks are mostly touch screens: the map offers its back control whether or
+// not the system reports touch input.
+TEST_F(KioskMode, TheMapHasItsBackControlInTheKiosk)
+{
+    TForm1 &f = startKiosk();
+    EXPECT_TRUE(f.mapBackControlShown());
+}
+
 TEST_F(KioskMode, OutsideTheKioskExitEndsTheProgramAsAlways)
 {
     TForm1 &f = start();

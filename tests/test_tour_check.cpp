@@ -3,6 +3,7 @@
 // severity, and no other error or warning. Then the JSON shape, the HTML page
 // and the exit statuses of sonavia-tourcheck.
 #include "TestHelpers.h"
+#include "ToolRun.h"
 
 #include "catalogue/Catalogue.h"
 #include "checker/FileChecks.h"
@@ -247,6 +248,11 @@ bool playerReadsUtf16()
     return TextCodec::decode(QByteArray("\xFF\xFEN\0a\0", 6)) == u"Na";
 }
 
+bool playerReadsUtf16WithoutMark()
+{
+    return TextCodec::decode(QByteArray("N\0a\0m\0e\0", 8)) == u"Name";
+}
+
 const BrokenTour kBrokenTours[] = {
     { "map deleted", [] { QFile::remove(QStringLiteral("karta.jpg")); }, "file-missing", Severity::Error, 0,
       QStringLiteral("karta.jpg") },
@@ -344,6 +350,16 @@ const BrokenTour kBrokenTours[] = {
           write(QStringLiteral("TEXT/02.txt"), bytes);
       },
       "text-encoding", byPlayer(playerReadsUtf16()), 2, QString() },
+    { "stop text saved as UTF-16 without a byte-order mark",
+      [] {
+          const QString text = TextCodec::fromWindows1251(read(QStringLiteral("TEXT/02.txt")));
+          write(QStringLiteral("TEXT/02.txt"),
+                QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2));
+      },
+      "text-encoding", byPlayer(playerReadsUtf16WithoutMark()), 2, QString() },
+    { "RTF text cut short",
+      [] { write(QStringLiteral("TEXT/01.txt"), read(QStringLiteral("TEXT/01.txt")).left(600)); },
+      "rtf-truncated", Severity::Warning, 1, QString() },
     { "stop text with an undefined byte",
       [] { write(QStringLiteral("TEXT/02.txt"), read(QStringLiteral("TEXT/02.txt")) + "\x98\r\n"); },
       "text-undecodable", Severity::Warning, 2, QString() },
@@ -425,6 +441,23 @@ INSTANTIATE_TEST_SUITE_P(TourCheck, BrokenTours, ::testing::ValuesIn(kBrokenTour
                              return name;
                          });
 
+// The lines an inexact [END] lets into a section as slides are one fault, an
+// error (each is an error box while the stop plays), not three per line.
+TEST(TourCheck, AnInexactEndIsOneFaultNotOnePerLineItLetsIn)
+{
+    DemoCopy tour;
+    editCatalogue(QStringLiteral("[END]"), QStringLiteral("[End]"));
+    const TourCheckResult result = checkHere();
+    QStringList stop1;
+    for (const Finding &f : result.findings) {
+        if (f.stop == 1 && f.severity != Severity::Note)
+            stop1.append(f.code);
+    }
+    EXPECT_EQ(stop1, QStringList { QStringLiteral("end-marker-inexact") }) << describe(result);
+    EXPECT_EQ(result.stops.at(0).slides.size(), 13); // the three slides, [End] and nine lines after it
+    EXPECT_GE(result.count(Severity::Error), 1);
+}
+
 // Findings name the catalogue line as an editor numbers it (the first line is
 // line 1), and their sentences point at the real mistake: the folder with a
 // space in its name, the doubled extension, the section an inexact [END]
@@ -458,7 +491,8 @@ TEST(TourCheck, FindingsNameTheEditorsLineAndTheRealMistake)
           "end-marker-inexact",
           1,
           14,
-          { QStringLiteral("Line 14 reads") } },
+          { QStringLiteral("Line 14 reads"),
+            QStringLiteral("the 9 lines after it, up to the exact [END] on line 24") } },
         { "stop 1 ended by [end], so stop 2's header is read as slides",
           [] { editCatalogue(QStringLiteral("[END]"), QStringLiteral("[end]")); },
           "section-missing",
@@ -495,6 +529,12 @@ TEST(TourCheck, FindingsNameTheEditorsLineAndTheRealMistake)
           3,
           -1,
           { QStringLiteral("\u201c03.mp3.mp3\u201d") } },
+        { "slide time with 75 seconds",
+          [] { editCatalogue(QStringLiteral("s01b.jpg 00:18"), QStringLiteral("s01b.jpg 00:75")); },
+          "slide-time-seconds",
+          1,
+          12,
+          { QStringLiteral("counts it as 01:15 (75.0 s), so write it as 01:15") } },
         { "zero-byte slide",
           [] { write(QStringLiteral("Images/s03b.jpg"), QByteArray()); },
           "picture-undecodable",
@@ -518,21 +558,9 @@ TEST(TourCheck, FindingsNameTheEditorsLineAndTheRealMistake)
     }
 }
 
-struct ToolRun
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
 ToolRun runTool(const QStringList &arguments)
 {
-    ToolRun run;
-    QTextStream out(&run.out);
-    QTextStream err(&run.err);
-    run.code = TourCheckTool::run(arguments, out, err);
-    ResetCatalogue();
-    return run;
+    return runToolWith(TourCheckTool::run, arguments);
 }
 
 TEST(TourCheckTool, ExitStatusesTellErrorsWarningsAndBadUsageApart)

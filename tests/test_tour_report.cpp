@@ -1,5 +1,6 @@
 // sonavia-tourcheck's logic: its exit codes, and the report it gives of a tour
 // folder in text and in the JSON shape that docs/tourcheck.md documents.
+#include "ToolRun.h"
 #include "TourFolder.h"
 
 #include "catalogue/Catalogue.h"
@@ -17,21 +18,9 @@ QString u8(const char *text)
     return QString::fromUtf8(text);
 }
 
-struct ToolRun
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
 ToolRun runTool(const QStringList &arguments)
 {
-    ToolRun run;
-    QTextStream out(&run.out);
-    QTextStream err(&run.err);
-    run.code = TourReport::run(arguments, out, err);
-    ResetCatalogue();
-    return run;
+    return runToolWith(TourReport::run, arguments);
 }
 
 QJsonObject parsed(const QString &out)

@@ -7,7 +7,7 @@
 # (imported by /usr/bin/python3, whatever python3 comes first on PATH).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$top/build-test}
+build=$(cd "${1:-$top/build-test}" && pwd)
 tour=${SONAVIA_TOUR:-$top/examples/demo-tour}
 
 if [ "${SONAVIA_IN_SESSION:-}" != 1 ]; then

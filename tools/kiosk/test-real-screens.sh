@@ -133,6 +133,13 @@ x_run() {
 
   start_player --kiosk --idle-timeout 6
 
+  # A visitor with only a keyboard: Space starts the selected stop before
+  # anything was clicked (without a window manager nobody else gives the
+  # player the keyboard).
+  x key space
+  wait_for 3 status_is "$status" state playing || fail "[$wm] Space before any click did not start the tour"
+  ok "[$wm] the keyboard works from the start"
+
   # The enlarged view, and the instructions window above it (F1).
   x mousemove $ROW_1 click --repeat 2 --delay 60 1
   x mousemove $ZOOM click 1

@@ -28,9 +28,14 @@ KeyCommand KeyCommandFor(int key, Qt::KeyboardModifiers modifiers, bool autoRepe
 {
     // Shift only changes the direction of Tab (and types "+" on most
     // layouts); other combinations belong to the system or to a control.
+    // The usual X keyboard map puts the pause key on the Shift level of the
+    // play key, so a media key may come with Shift as well.
     const Qt::KeyboardModifiers relevant
         = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const bool shiftTyped = key == Qt::Key_Backtab || key == Qt::Key_Plus;
+    const bool mediaKey = key == Qt::Key_MediaTogglePlayPause || key == Qt::Key_MediaPlay
+        || key == Qt::Key_MediaPause || key == Qt::Key_MediaStop || key == Qt::Key_MediaNext
+        || key == Qt::Key_MediaPrevious;
+    const bool shiftTyped = key == Qt::Key_Backtab || key == Qt::Key_Plus || mediaKey;
     const bool plain = relevant == Qt::NoModifier || (shiftTyped && relevant == Qt::ShiftModifier);
     if (!plain)
         return KeyCommand::None;
