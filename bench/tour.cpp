@@ -746,6 +746,10 @@ int main(int argc, char **argv)
         if (sdl.mode() != MediaPlayer::Mode::Playing)
             return;
         QScrollBar *bar = form.sMemo1->verticalScrollBar();
+        // A new stop's text, laid out after its start, is shown from the top:
+        // not a step.
+        if (bar->value() < lastScroll)
+            lastScroll = bar->value();
         if (bar->value() != lastScroll && bar->value() < bar->maximum()) {
             lastScroll = bar->value();
             ++scrollSteps;

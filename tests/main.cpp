@@ -4,6 +4,7 @@
 #include "PreparerRunners.h"
 
 #include "platform/ErrorReport.h"
+#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,6 +32,9 @@ int main(int argc, char **argv)
     // Pictures are decoded the moment they are asked for, unless a test
     // holds them or asks for the worker threads.
     PicturePreparer::setRunnerForNew(&HeldRunner::defaultRunner());
+    // A stop text is laid out within the start of its stop, unless a test
+    // asks for the step of its own.
+    TForm1::setStopTextInStepsForNew(false);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

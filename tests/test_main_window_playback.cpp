@@ -154,6 +154,38 @@ TEST_F(MainWindowPlayback, SlidesCaptionsGaugeAndTextFollowTheTrack)
     EXPECT_TRUE(m_report.messages().isEmpty()) << errors();
 }
 
+TEST_F(MainWindowPlayback, AStopTextLaidOutInItsOwnStepScrollsFromTheStopsStart)
+{
+    // As the player runs: the stop text is laid out after the rest of the
+    // start. Stop 1: 20 s and 100 lines, one line every 200 ms.
+    TForm1::setStopTextInStepsForNew(true);
+    TForm1 &f = start();
+    TForm1::setStopTextInStepsForNew(false);
+    doubleClickRow(0);
+    // The picture, the track and its end are there; the text comes next.
+    EXPECT_EQ(sizeText(f.picture->naturalSize()), sizeText(QSize(1600, 1200)));
+    EXPECT_EQ(m_player->openFile(), audioName(0));
+    EXPECT_TRUE(f.timerForEnd->Enabled());
+    EXPECT_TRUE(f.sMemo1->isLoading());
+    EXPECT_FALSE(f.timerforlines->Enabled());
+
+    m_clock.advance(150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.sMemo1->isLoading(); }, 5000));
+    EXPECT_EQ(f.sMemo1->document()->firstBlock().text(), QStringLiteral("Ратуша: строка 1"));
+    EXPECT_EQ(f.sMemo1->displayLineCount(), 100);
+    EXPECT_TRUE(f.timerforlines->Enabled());
+    EXPECT_EQ(f.timerforlines->Interval(), 200u);
+    // Counted from the stop's start, not from the layout.
+    m_clock.advance(49);
+    EXPECT_EQ(topTextLine(), 0);
+    m_clock.advance(1);
+    EXPECT_EQ(topTextLine(), 1);
+    m_clock.advance(4800);
+    EXPECT_EQ(topTextLine(), 25);
+    EXPECT_EQ(f.progress->progress(), 25);
+    EXPECT_TRUE(m_report.messages().isEmpty()) << errors();
+}
+
 TEST_F(MainWindowPlayback, TheTourPlaysOnToItsLastStopAndStops)
 {
     TForm1 &f = start();

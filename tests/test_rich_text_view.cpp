@@ -398,6 +398,47 @@ TEST_F(RichTextViewTest, TextLaidOutInStepsCountsExactlyTheLinesOfOneLayout)
     }
 }
 
+TEST_F(RichTextViewTest, AllInStepsReadsAtOnceAndReplacesTheTextInALaterStep)
+{
+    load("{\\rtf1 kept\\par}");
+    m_view->setAllInSteps(true);
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        qint32 lines;
+    } cases[] = {
+        { "plain", "one\r\ntwo\r\nthree\r\n", 3 },
+        { "RTF", "{\\rtf1 first\\par second\\par}", 2 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_folder.write(QStringLiteral("TEXT/01.txt"), c.bytes);
+        const QString before = m_view->toPlainText();
+        qint32 counted = -2;
+        const auto connection
+            = QObject::connect(m_view.get(), &RichTextView::laidOut, [&](qint32 n) { counted = n; });
+        ASSERT_EQ(m_view->loadFromFile(QStringLiteral("TEXT\\01.txt")), -1);
+        // The previous text stays until the step.
+        EXPECT_TRUE(m_view->isLoading());
+        EXPECT_EQ(m_view->toPlainText(), before);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return counted != -2; }, 5000));
+        QObject::disconnect(connection);
+        EXPECT_EQ(counted, c.lines);
+        EXPECT_EQ(m_view->displayLineCount(), c.lines);
+        EXPECT_EQ(m_view->verticalScrollBar()->value(), 0);
+    }
+    // A file that cannot be read is still raised by the load itself.
+    EXPECT_THROW(m_view->loadFromFile(QStringLiteral("TEXT\\02.txt")), Error);
+    EXPECT_FALSE(m_view->isLoading());
+    EXPECT_EQ(m_view->toPlainText(), QStringLiteral("first\nsecond\n"));
+    // finishLoading completes a load that has not begun.
+    m_folder.write(QStringLiteral("TEXT/01.txt"), "alone");
+    m_view->loadFromFile(QStringLiteral("TEXT\\01.txt"));
+    m_view->finishLoading();
+    EXPECT_EQ(m_view->toPlainText(), QStringLiteral("alone"));
+}
+
 // The event loop must not be held for more than 100 ms at a time while a
 // huge text is read and laid out. The test measures the longest gap between
 // the ticks of a 1 ms timer (the load call itself counts as a gap), not the

@@ -56,6 +56,9 @@ QString plainTextOf(const QByteArray &content)
 
 struct RichTextView::Loading
 {
+    // The file as read, until the first step turns it into text.
+    QByteArray content;
+    bool begun = false;
     std::unique_ptr<RtfReader::Steps> rtf;
     QString plain;
     qsizetype plainDone = 0;
@@ -99,21 +102,18 @@ qint32 RichTextView::loadFromFile(const QString &builtName)
     // Laid out at the width it is shown at, also before the view is shown.
     layoutNow();
     auto loading = std::make_unique<Loading>();
-    const QByteArray afterMark = content.startsWith("\xEF\xBB\xBF") ? content.mid(3) : content;
-    if (RtfReader::isRtf(afterMark)) {
-        loading->rtf = std::make_unique<RtfReader::Steps>(afterMark, document(), maxParagraphChars);
-    } else {
-        document()->clear();
-        loading->plain = plainTextOf(content);
-    }
-    content.clear();
+    loading->content = std::move(content);
     m_loading = std::move(loading);
+    if (m_allInSteps) {
+        // The previous text stays until the first step replaces it.
+        m_steps.start();
+        return -1;
+    }
 
     const bool atOnce = fileBytes <= synchronousBytes;
     bool done = step();
     while (!done && atOnce)
         done = step();
-    m_hasLines = !document()->isEmpty();
     showStart();
     if (done) {
         m_loading.reset();
@@ -123,9 +123,27 @@ qint32 RichTextView::loadFromFile(const QString &builtName)
     return -1;
 }
 
+void RichTextView::beginLoading(Loading &loading)
+{
+    loading.begun = true;
+    const QByteArray &content = loading.content;
+    const QByteArray afterMark = content.startsWith("\xEF\xBB\xBF") ? content.mid(3) : content;
+    if (RtfReader::isRtf(afterMark)) {
+        loading.rtf = std::make_unique<RtfReader::Steps>(afterMark, document(), maxParagraphChars);
+    } else {
+        document()->clear();
+        loading.plain = plainTextOf(content);
+    }
+    loading.content.clear();
+    m_hasLines = false;
+    showStart();
+}
+
 bool RichTextView::step()
 {
     Loading &loading = *m_loading;
+    if (!loading.begun)
+        beginLoading(loading);
     bool done = false;
     if (loading.rtf) {
         const int from = document()->characterCount() - 1;

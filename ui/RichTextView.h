@@ -49,6 +49,13 @@ public:
     // is cut there, and cutMessage() says so.
     qint32 loadFromFile(const QString &builtName);
 
+    // Every load, however small, is read at once (its errors raised then)
+    // but laid out in steps from the event loop, returning -1 and giving
+    // its count with laidOut(); the previous text stays shown until the
+    // first step. For a caller whose own work should not wait for the
+    // layout. Off by default.
+    void setAllInSteps(bool allInSteps) { m_allInSteps = allInSteps; }
+
     // A load is in progress: laidOut() is still to come.
     bool isLoading() const { return m_loading != nullptr; }
     // Does the rest of a load in progress at once, for a program that runs no
@@ -85,6 +92,7 @@ private:
     struct Loading;
     // Reads and lays out one step of the load; true when it is complete.
     bool step();
+    void beginLoading(Loading &loading);
     void stepLater();
     void abandonLoading();
     qint32 countLines() const;
@@ -96,6 +104,7 @@ private:
     // on, for the text scale.
     void scaleFontSizes(int from, double factor);
 
+    bool m_allInSteps = false;
     bool m_hasLines = false; // appendLine: the first line goes into the empty first paragraph
     std::unique_ptr<Loading> m_loading;
     QTimer m_steps;

@@ -125,7 +125,14 @@ constexpr QRect kMapBackGeometry(16, 16, 176, 64);
 // Room kept around a focused hotspot when the map pans to it.
 constexpr qint32 kMapFocusMarginPx = 40;
 
+bool s_stopTextInSteps = true;
+
 } // namespace
+
+void TForm1::setStopTextInStepsForNew(bool inSteps)
+{
+    s_stopTextInSteps = inSteps;
+}
 
 TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
     : QWidget(nullptr), m_clock(clock), m_skin(std::make_unique<Skin>()), m_mediaplayer(std::move(player))
@@ -237,6 +244,7 @@ void TForm1::createControls()
     logoImage->setGeometry(63, 357, 270, 60);
     sMemo1 = new RichTextView(sPanel2);
     sMemo1->setObjectName(QStringLiteral("sMemo1"));
+    sMemo1->setAllInSteps(s_stopTextInSteps);
     sMemo1->setGeometry(30, 50, 337, 307);
     sMemo1->setFont(Appearance::font(-16));
     Skin::setSection(sMemo1, QStringLiteral("BUTTON"));

@@ -48,6 +48,13 @@ public:
     explicit TForm1(Clock *clock = nullptr, std::unique_ptr<MediaPlayer> player = nullptr);
     ~TForm1() override;
 
+    // The stop text of windows made from now on is laid out in a step of its
+    // own after the rest of a stop's start (on by default), so that one event
+    // handler does not do the picture, the track and the layout together; its
+    // scrolling is still timed from the stop's start. Off: laid out within
+    // the start, as a program without an event loop needs.
+    static void setStopTextInStepsForNew(bool inSteps);
+
     // Controls and components, in the window's declaration order. The four
     // timers are the stop controller's, which alone arms them and takes
     // their ticks; the window only lets them be seen.
