@@ -601,6 +601,13 @@ TEST(TourCheckTool, ExitStatusesTellErrorsWarningsAndBadUsageApart)
             EXPECT_TRUE(run.err.contains(QStringLiteral("usage:"))) << run.err.toStdString();
         }
     }
+    // An author who names config.txt itself is told to name its folder.
+    const ToolRun file = runTool({ clean.path() + QStringLiteral("/config.txt") });
+    EXPECT_TRUE(file.err.contains(QStringLiteral("is a file; give the tour folder that holds config.txt")))
+        << file.err.toStdString();
+    const ToolRun none = runTool({ clean.path() + QStringLiteral("/no-such-tour") });
+    EXPECT_EQ(none.code, 2);
+    EXPECT_TRUE(none.err.contains(QStringLiteral("no-such-tour does not exist"))) << none.err.toStdString();
 }
 
 TEST(TourCheckTool, TextReportGroupsByStopAndEndsWithASummary)
