@@ -154,4 +154,38 @@ std::optional<Kind> sniffFile(const QString &path)
     return sniffAfterTags(data, file.atEnd());
 }
 
+QList<qint64> flacCommentBlocks(const QString &path)
+{
+    QList<qint64> blocks;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return blocks;
+    const qint64 size = file.size();
+    qint64 at = id3v2Length(file.read(10));
+    if (at >= size)
+        at = 0;
+    if (!file.seek(at) || file.read(4) != "fLaC")
+        return blocks;
+    at += 4;
+    // Each metadata block: one byte of last-block flag and type, a 24-bit
+    // length, then its data. The walk ends at the last block or the file's end.
+    constexpr int vorbisComment = 4;
+    for (int count = 0; count < 4096 && at + 4 <= size; ++count) {
+        if (!file.seek(at))
+            break;
+        const QByteArray header = file.read(4);
+        if (header.size() < 4)
+            break;
+        const auto flagAndType = quint8(header.at(0));
+        if ((flagAndType & 0x7f) == vorbisComment)
+            blocks.append(at);
+        if (flagAndType & 0x80)
+            break;
+        const qint64 length
+            = (qint64(quint8(header.at(1))) << 16) | (quint8(header.at(2)) << 8) | quint8(header.at(3));
+        at += 4 + length;
+    }
+    return blocks;
+}
+
 } // namespace AudioContent

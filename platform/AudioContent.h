@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -44,5 +45,14 @@ std::optional<Kind> sniffFile(const QString &path);
 // follow one another in `data`, searched from `from`; -1 when there is none.
 // `dataEndsFile` lets a shorter chain that ends exactly at the end count.
 qsizetype firstChainedFrame(const QByteArray &data, qsizetype from, bool dataEndsFile);
+
+// The offsets, in the file at `path`, of the header bytes of the comment
+// (VORBIS_COMMENT) blocks of a native FLAC stream; empty when the file holds
+// none or is no FLAC stream. The system's FLAC decoder copies every comment
+// with a string function and crashes on one that the stream library leaves
+// without text (an empty comment, or one cut short by the block's end); the
+// comments play no part in the sound, so the media player hands the decoder
+// these blocks marked as padding, which it skips.
+QList<qint64> flacCommentBlocks(const QString &path);
 
 } // namespace AudioContent

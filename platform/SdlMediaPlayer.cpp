@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -39,6 +41,64 @@ QString withoutFullStop(QString reason)
 QString sdlError()
 {
     return withoutFullStop(QString::fromUtf8(SDL_GetError()));
+}
+
+// A file source for SDL_mixer that reads every byte as stored except the
+// type of the blocks at `commentBlocks`, which it gives as padding (keeping
+// the last-block flag). See AudioContent::flacCommentBlocks for why.
+struct PaddedCommentsSource
+{
+    SDL_RWops *file = nullptr;
+    QList<qint64> commentBlocks;
+};
+
+PaddedCommentsSource *paddedCommentsSource(SDL_RWops *context)
+{
+    return static_cast<PaddedCommentsSource *>(context->hidden.unknown.data1);
+}
+
+SDL_RWops *withCommentsAsPadding(SDL_RWops *file, const QList<qint64> &commentBlocks)
+{
+    SDL_RWops *context = SDL_AllocRW();
+    if (!context) {
+        SDL_RWclose(file);
+        return nullptr;
+    }
+    context->type = SDL_RWOPS_UNKNOWN;
+    context->hidden.unknown.data1 = new PaddedCommentsSource { file, commentBlocks };
+    context->size = [](SDL_RWops *self) -> Sint64 {
+        return SDL_RWsize(paddedCommentsSource(self)->file);
+    };
+    context->seek = [](SDL_RWops *self, Sint64 offset, int whence) -> Sint64 {
+        return SDL_RWseek(paddedCommentsSource(self)->file, offset, whence);
+    };
+    context->read = [](SDL_RWops *self, void *buffer, size_t size, size_t count) -> size_t {
+        PaddedCommentsSource *source = paddedCommentsSource(self);
+        const Sint64 from = SDL_RWtell(source->file);
+        const size_t items = SDL_RWread(source->file, buffer, size, count);
+        if (from >= 0) {
+            const qint64 read = qint64(items) * qint64(size);
+            constexpr quint8 padding = 1;
+            for (const qint64 block : std::as_const(source->commentBlocks)) {
+                if (block >= from && block < from + read) {
+                    auto &flagAndType = static_cast<quint8 *>(buffer)[block - from];
+                    flagAndType = quint8((flagAndType & 0x80) | padding);
+                }
+            }
+        }
+        return items;
+    };
+    context->write = [](SDL_RWops *, const void *, size_t, size_t) -> size_t {
+        return 0;
+    };
+    context->close = [](SDL_RWops *self) -> int {
+        PaddedCommentsSource *source = paddedCommentsSource(self);
+        const int result = SDL_RWclose(source->file);
+        delete source;
+        SDL_FreeRW(self);
+        return result;
+    };
+    return context;
 }
 
 // The decoder a built name's extension asks for; an extension no decoder
@@ -219,6 +279,11 @@ void SdlMediaPlayer::Open()
     SDL_RWops *source = SDL_RWFromFile(QFile::encodeName(path).constData(), "rb");
     if (!source)
         throw Error::cannotOpenFile(name);
+    if (type == MUS_FLAC) {
+        const QList<qint64> commentBlocks = AudioContent::flacCommentBlocks(path);
+        if (!commentBlocks.isEmpty() && !(source = withCommentsAsPadding(source, commentBlocks)))
+            throw Error(cannotPlayMessage(name, sdlError()));
+    }
     // Closes `source` whether it succeeds or not.
     Mix_Music *music = Mix_LoadMUSType_RW(source, type, 1);
     if (!music)

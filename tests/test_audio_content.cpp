@@ -116,3 +116,45 @@ TEST(AudioContent, MpegNeedsFramesThatFollowOneAnother)
     random.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
     EXPECT_EQ(AudioContent::firstChainedFrame(noise, 0, true), -1);
 }
+
+TEST(AudioContent, FindsTheCommentBlocksOfAFlacStream)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto written = [&](const QByteArray &data) {
+        const QString path = dir.filePath(QStringLiteral("track.flac"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(data);
+        return path;
+    };
+    const auto block = [](int flagAndType, const QByteArray &body) {
+        return QByteArray(1, char(flagAndType)) + char(body.size() >> 16) + char(body.size() >> 8)
+            + char(body.size()) + body;
+    };
+    const QByteArray streamInfo = block(0, QByteArray(34, '\0'));
+    const QByteArray id3 = QByteArray("ID3\x04\x00\x00\x00\x00\x00\x10", 10) + QByteArray(16, 'x');
+    const struct
+    {
+        const char *name;
+        QByteArray data;
+        QList<qint64> blocks;
+    } cases[] = {
+        { "a comment block last", "fLaC" + streamInfo + block(0x84, "comment"), { 42 } },
+        { "two, between other blocks",
+          "fLaC" + streamInfo + block(4, "a") + block(1, QByteArray(10, '\0')) + block(0x84, "b"),
+          { 42, 61 } },
+        { "after an ID3v2 tag", id3 + "fLaC" + streamInfo + block(0x84, "c"), { 26 + 42 } },
+        { "none after the last block", "fLaC" + block(0x80, QByteArray(34, '\0')) + block(4, "frames"), {} },
+        { "a block that claims more than the file holds",
+          QByteArray("fLaC\x00\xff\xff\xff", 8) + block(0x84, "x"),
+          {} },
+        { "no FLAC stream", QByteArray("OggS") + QByteArray(100, '\0'), {} },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AudioContent::flacCommentBlocks(written(c.data)), c.blocks);
+    }
+    EXPECT_EQ(AudioContent::flacCommentBlocks(QStringLiteral(SONAVIA_FIXTURES "/audio/tone-8khz.flac")),
+              QList<qint64> { 4 + 38 + 22 });
+}

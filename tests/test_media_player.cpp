@@ -173,6 +173,8 @@ TEST(SdlMediaPlayerLength, IsTheExactLengthOfWhatTheDecoderPlays)
         { "half-second.mp3", 500, true },
         { "tone-8khz.wav", 1000, true },
         { "tone-8khz.flac", 1000, true },
+        // The system's FLAC decoder crashed on an empty comment.
+        { "flac-with-empty-comment.flac", 1000, true },
         { "tone-8khz.ogg", 1000, true },
     };
     const CurrentFolder folder(audioFixtures);
@@ -189,9 +191,11 @@ TEST(SdlMediaPlayerLength, IsTheExactLengthOfWhatTheDecoderPlays)
         for (const LengthCase &c : cases) {
             SCOPED_TRACE(std::string(c.file) + (preparedAhead ? ", prepared ahead" : ""));
             player.FileName = QString::fromUtf8(c.file);
-            if (player.FileName.endsWith(u".ogg") && !Mix_HasMusicDecoder("OGG"))
+            // Mix_Init loads a decoder's library (the decoder list holds it
+            // only once a file of its kind has been loaded).
+            if (player.FileName.endsWith(u".ogg") && !(Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG))
                 continue;
-            if (player.FileName.endsWith(u".flac") && !Mix_HasMusicDecoder("FLAC"))
+            if (player.FileName.endsWith(u".flac") && !(Mix_Init(MIX_INIT_FLAC) & MIX_INIT_FLAC))
                 continue;
             if (preparedAhead) {
                 player.prepare(player.FileName);

@@ -48,4 +48,25 @@ tail -c +45 "$work/speech.wav" >"$out/speech-pcm-named.mp3"
 printf 'This file holds text, not MPEG audio frames.\n%.0s' $(seq 1 20) >"$out/text-named.mp3"
 cp "$out/text-named.mp3" "$out/text-named.wav"
 
+# A FLAC track whose comment block holds an empty comment, as some taggers
+# write: the system's FLAC decoder crashed on it before the player handed it
+# the comments as padding.
+python3 - "$out/tone-8khz.flac" "$out/flac-with-empty-comment.flac" <<'PY'
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+out, at = bytearray(data[:4]), 4
+while True:
+    head, length = data[at], int.from_bytes(data[at + 1:at + 4], 'big')
+    body = data[at + 4:at + 4 + length]
+    if head & 0x7f == 4:
+        vendor = b'sonavia fixture'
+        body = struct.pack('<I', len(vendor)) + vendor + struct.pack('<I', 2)
+        body += struct.pack('<I', 0) + struct.pack('<I', 7) + b'TITLE=x'
+    out += bytes([head]) + len(body).to_bytes(3, 'big') + body
+    at += 4 + length
+    if head & 0x80:
+        break
+open(sys.argv[2], 'wb').write(out + data[at:])
+PY
+
 du -cb "$out"/* | tail -n 1
