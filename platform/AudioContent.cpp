@@ -154,6 +154,47 @@ std::optional<Kind> sniffFile(const QString &path)
     return sniffAfterTags(data, file.atEnd());
 }
 
+qint64 trailingTagBytes(QFile &file)
+{
+    const qint64 size = file.size();
+    qint64 tags = 0;
+    if (size >= 128 && file.seek(size - 128) && file.read(3) == "TAG")
+        tags += 128;
+    if (size - tags >= 32 && file.seek(size - tags - 32)) {
+        const QByteArray footer = file.read(32);
+        if (footer.size() == 32 && footer.startsWith("APETAGEX")) {
+            const auto littleEndianAt = [&](int at) {
+                return quint32(quint8(footer.at(at))) | quint32(quint8(footer.at(at + 1))) << 8
+                    | quint32(quint8(footer.at(at + 2))) << 16 | quint32(quint8(footer.at(at + 3))) << 24;
+            };
+            const quint32 flags = littleEndianAt(20);
+            tags += qint64(littleEndianAt(12)) + ((flags & 0x80000000u) ? 32 : 0);
+        }
+    }
+    return qMin(tags, size);
+}
+
+std::optional<Range> mpegSound(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 size = file.size();
+    qint64 tag = id3v2Length(file.read(10));
+    if (tag >= size)
+        tag = 0;
+    if (!file.seek(tag))
+        return std::nullopt;
+    const QByteArray data = file.read(sniffBytes);
+    const qsizetype first = firstChainedFrame(data, 0, file.atEnd());
+    if (first < 0)
+        return std::nullopt;
+    Range sound { tag + first, size - trailingTagBytes(file) };
+    if (sound.end <= sound.start)
+        sound.end = size; // what looked like tags at the end is sound
+    return sound;
+}
+
 QList<qint64> flacCommentBlocks(const QString &path)
 {
     QList<qint64> blocks;

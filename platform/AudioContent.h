@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
 
@@ -45,6 +46,19 @@ std::optional<Kind> sniffFile(const QString &path);
 // follow one another in `data`, searched from `from`; -1 when there is none.
 // `dataEndsFile` lets a shorter chain that ends exactly at the end count.
 qsizetype firstChainedFrame(const QByteArray &data, qsizetype from, bool dataEndsFile);
+
+// Bytes of the ID3v1 and APEv2 tags at the end of `file`, which hold no audio.
+qint64 trailingTagBytes(QFile &file);
+
+// Where the MPEG audio frames of the file at `path` lie: from the first of
+// chained frames after any ID3v2 tag to the end less the tags there; none when
+// the file holds no MPEG audio or cannot be read.
+struct Range
+{
+    qint64 start = 0;
+    qint64 end = 0;
+};
+std::optional<Range> mpegSound(const QString &path);
 
 // The offsets, in the file at `path`, of the header bytes of the comment
 // (VORBIS_COMMENT) blocks of a native FLAC stream; empty when the file holds

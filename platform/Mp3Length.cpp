@@ -1,5 +1,6 @@
 #include "platform/Mp3Length.h"
 
+#include "platform/AudioContent.h"
 #include "platform/Error.h"
 #include "platform/MediaPlayer.h"
 
@@ -32,14 +33,6 @@ quint32 bigEndianAt(const QByteArray &bytes, qsizetype at, int size)
 {
     quint32 value = 0;
     for (int i = 0; i < size; ++i)
-        value = (value << 8) | quint8(bytes.at(at + i));
-    return value;
-}
-
-quint32 littleEndianAt(const QByteArray &bytes, qsizetype at)
-{
-    quint32 value = 0;
-    for (int i = 3; i >= 0; --i)
         value = (value << 8) | quint8(bytes.at(at + i));
     return value;
 }
@@ -83,23 +76,6 @@ std::optional<FrameHeader> layer3Header(const QByteArray &bytes)
     const int sideInfo = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
     frame.tagOffset = 4 + (protectedByCrc ? 2 : 0) + sideInfo;
     return frame;
-}
-
-// Bytes of the ID3v1 and APEv2 tags at the end of a file, which hold no audio.
-qint64 trailingTagBytes(QFile &file)
-{
-    const qint64 size = file.size();
-    qint64 tags = 0;
-    if (size >= 128 && file.seek(size - 128) && file.read(3) == "TAG")
-        tags += 128;
-    if (size - tags >= 32 && file.seek(size - tags - 32)) {
-        const QByteArray footer = file.read(32);
-        if (footer.size() == 32 && footer.startsWith("APETAGEX")) {
-            const quint32 flags = littleEndianAt(footer, 20);
-            tags += qint64(littleEndianAt(footer, 12)) + ((flags & 0x80000000u) ? 32 : 0);
-        }
-    }
-    return tags;
 }
 
 } // namespace
@@ -153,7 +129,7 @@ std::optional<Mp3Length> Mp3Length::fromHeader(const QString &path)
     const qint64 delay = delayPadding >> 12;
     const qint64 padding = delayPadding & 0xfff;
 
-    const qint64 audioBytes = file.size() - frameAt - trailingTagBytes(file);
+    const qint64 audioBytes = file.size() - frameAt - AudioContent::trailingTagBytes(file);
     const qint64 oneFrame = std::max<qint64>(header->frameBytes, frames > 0 ? streamBytes / frames : 0);
     if (frames <= 0 || std::abs(audioBytes - streamBytes) > oneFrame)
         return std::nullopt;

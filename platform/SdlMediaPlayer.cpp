@@ -15,6 +15,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -43,21 +44,29 @@ QString sdlError()
     return withoutFullStop(QString::fromUtf8(SDL_GetError()));
 }
 
-// A file source for SDL_mixer that reads every byte as stored except the
-// type of the blocks at `commentBlocks`, which it gives as padding (keeping
-// the last-block flag). See AudioContent::flacCommentBlocks for why.
-struct PaddedCommentsSource
+// A file source for SDL_mixer: the bytes of the file from `start` to `end`,
+// as stored, except the type of the blocks at `commentBlocks`, which it gives
+// as padding (keeping the last-block flag). The system's decoders have faults
+// in the parts of a file that hold no sound: its MP3 decoder reads past its
+// buffers on a damaged ID3 tag, its FLAC decoder crashes on an empty comment
+// (both found by the audio fuzzer). So an MP3 reaches it without its tags and
+// a FLAC stream with its comments as padding; neither changes the sound.
+struct SourceView
 {
     SDL_RWops *file = nullptr;
+    qint64 start = 0;
+    qint64 end = 0;
     QList<qint64> commentBlocks;
 };
 
-PaddedCommentsSource *paddedCommentsSource(SDL_RWops *context)
+SourceView *sourceView(SDL_RWops *context)
 {
-    return static_cast<PaddedCommentsSource *>(context->hidden.unknown.data1);
+    return static_cast<SourceView *>(context->hidden.unknown.data1);
 }
 
-SDL_RWops *withCommentsAsPadding(SDL_RWops *file, const QList<qint64> &commentBlocks)
+// Takes `file` over: it is closed with the view, or at once when no view can
+// be made.
+SDL_RWops *viewOf(SDL_RWops *file, const SourceView &view)
 {
     SDL_RWops *context = SDL_AllocRW();
     if (!context) {
@@ -65,39 +74,63 @@ SDL_RWops *withCommentsAsPadding(SDL_RWops *file, const QList<qint64> &commentBl
         return nullptr;
     }
     context->type = SDL_RWOPS_UNKNOWN;
-    context->hidden.unknown.data1 = new PaddedCommentsSource { file, commentBlocks };
+    context->hidden.unknown.data1 = new SourceView { file, view.start, view.end, view.commentBlocks };
     context->size = [](SDL_RWops *self) -> Sint64 {
-        return SDL_RWsize(paddedCommentsSource(self)->file);
+        return sourceView(self)->end - sourceView(self)->start;
     };
     context->seek = [](SDL_RWops *self, Sint64 offset, int whence) -> Sint64 {
-        return SDL_RWseek(paddedCommentsSource(self)->file, offset, whence);
+        const SourceView *v = sourceView(self);
+        const Sint64 at = SDL_RWtell(v->file);
+        Sint64 target = 0;
+        switch (whence) {
+        case RW_SEEK_SET:
+            target = v->start + offset;
+            break;
+        case RW_SEEK_CUR:
+            target = at + offset;
+            break;
+        case RW_SEEK_END:
+            target = v->end + offset;
+            break;
+        default:
+            return SDL_SetError("Unknown seek origin");
+        }
+        if (at < 0 || target < v->start)
+            return SDL_SetError("Seek before the start of the sound");
+        const Sint64 reached = SDL_RWseek(v->file, target, RW_SEEK_SET);
+        return reached < 0 ? reached : reached - v->start;
     };
     context->read = [](SDL_RWops *self, void *buffer, size_t size, size_t count) -> size_t {
-        PaddedCommentsSource *source = paddedCommentsSource(self);
-        const Sint64 from = SDL_RWtell(source->file);
-        const size_t items = SDL_RWread(source->file, buffer, size, count);
-        if (from >= 0) {
-            const qint64 read = qint64(items) * qint64(size);
-            constexpr quint8 padding = 1;
-            for (const qint64 block : std::as_const(source->commentBlocks)) {
-                if (block >= from && block < from + read) {
-                    auto &flagAndType = static_cast<quint8 *>(buffer)[block - from];
-                    flagAndType = quint8((flagAndType & 0x80) | padding);
-                }
+        const SourceView *v = sourceView(self);
+        const Sint64 from = SDL_RWtell(v->file);
+        if (from < 0 || size == 0 || from >= v->end)
+            return 0;
+        const size_t items = std::min<size_t>(count, size_t((v->end - from) / Sint64(size)));
+        const size_t read = SDL_RWread(v->file, buffer, size, items);
+        const qint64 bytes = qint64(read) * qint64(size);
+        constexpr quint8 padding = 1;
+        for (const qint64 block : std::as_const(v->commentBlocks)) {
+            if (block >= from && block < from + bytes) {
+                auto &flagAndType = static_cast<quint8 *>(buffer)[block - from];
+                flagAndType = quint8((flagAndType & 0x80) | padding);
             }
         }
-        return items;
+        return read;
     };
     context->write = [](SDL_RWops *, const void *, size_t, size_t) -> size_t {
         return 0;
     };
     context->close = [](SDL_RWops *self) -> int {
-        PaddedCommentsSource *source = paddedCommentsSource(self);
-        const int result = SDL_RWclose(source->file);
-        delete source;
+        SourceView *v = sourceView(self);
+        const int result = SDL_RWclose(v->file);
+        delete v;
         SDL_FreeRW(self);
         return result;
     };
+    if (SDL_RWseek(file, view.start, RW_SEEK_SET) < 0) {
+        SDL_RWclose(context);
+        return nullptr;
+    }
     return context;
 }
 
@@ -279,11 +312,21 @@ void SdlMediaPlayer::Open()
     SDL_RWops *source = SDL_RWFromFile(QFile::encodeName(path).constData(), "rb");
     if (!source)
         throw Error::cannotOpenFile(name);
-    if (type == MUS_FLAC) {
-        const QList<qint64> commentBlocks = AudioContent::flacCommentBlocks(path);
-        if (!commentBlocks.isEmpty() && !(source = withCommentsAsPadding(source, commentBlocks)))
-            throw Error(cannotPlayMessage(name, sdlError()));
+    SourceView view { nullptr, 0, SDL_RWsize(source), {} };
+    if (type == MUS_FLAC)
+        view.commentBlocks = AudioContent::flacCommentBlocks(path);
+    if (type == MUS_MP3) {
+        if (const std::optional<AudioContent::Range> sound = AudioContent::mpegSound(path)) {
+            view.start = sound->start;
+            view.end = sound->end;
+        }
     }
+    if (view.end < 0) {
+        SDL_RWclose(source);
+        throw Error(cannotPlayMessage(name, sdlError()));
+    }
+    if (!(source = viewOf(source, view)))
+        throw Error(cannotPlayMessage(name, sdlError()));
     // Closes `source` whether it succeeds or not.
     Mix_Music *music = Mix_LoadMUSType_RW(source, type, 1);
     if (!music)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -157,4 +158,31 @@ TEST(AudioContent, FindsTheCommentBlocksOfAFlacStream)
     }
     EXPECT_EQ(AudioContent::flacCommentBlocks(QStringLiteral(SONAVIA_FIXTURES "/audio/tone-8khz.flac")),
               QList<qint64> { 4 + 38 + 22 });
+}
+
+TEST(AudioContent, TheSoundOfAnMp3LiesBetweenItsTags)
+{
+    const auto fixtureSize = [](const char *file) {
+        return QFileInfo(fixture(file)).size();
+    };
+    // ID3v2 (the size in its header) before, ID3v1 (128 bytes) after.
+    const std::optional<AudioContent::Range> tagged
+        = AudioContent::mpegSound(fixture("id3v2-and-id3v1-tags.mp3"));
+    ASSERT_TRUE(tagged);
+    QFile file(fixture("id3v2-and-id3v1-tags.mp3"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_GT(tagged->start, 10);
+    EXPECT_EQ(bytes.mid(tagged->start, 1), QByteArray("\xff"));
+    EXPECT_EQ(tagged->end, bytes.size() - 128);
+    EXPECT_EQ(bytes.mid(tagged->end, 3), QByteArray("TAG"));
+
+    const std::optional<AudioContent::Range> plain
+        = AudioContent::mpegSound(fixture("cbr-without-info-header.mp3"));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->start, 0);
+    EXPECT_EQ(plain->end, fixtureSize("cbr-without-info-header.mp3"));
+
+    EXPECT_FALSE(AudioContent::mpegSound(fixture("tone-8khz.wav")));
+    EXPECT_FALSE(AudioContent::mpegSound(fixture("no-such-file.mp3")));
 }

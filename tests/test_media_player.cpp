@@ -330,6 +330,16 @@ TEST(SdlMediaPlayerOpen, RaisesAnErrorNamingTheFileAndTheReason)
         EXPECT_EQ(player.Length(), 0);
     }
 
+    // Damage in the parts of a file that hold no sound, on which the system's
+    // decoders read past their buffers or crashed, never reaches them: the
+    // sound plays.
+    for (const char *file : { "damaged-id3-frame-size.mp3", "flac-with-empty-comment.flac" }) {
+        SCOPED_TRACE(file);
+        player.FileName = QString::fromUtf8(file);
+        EXPECT_NO_THROW(player.Open());
+        EXPECT_GT(measuredLength(player), 0);
+    }
+
     // A damaged file of another format carries SDL_mixer's own reason.
     player.FileName = QStringLiteral("text-named.wav");
     const QString message = errorOf([&] { player.Open(); });

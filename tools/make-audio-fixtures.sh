@@ -69,4 +69,8 @@ while True:
 open(sys.argv[2], 'wb').write(out + data[at:])
 PY
 
+# damaged-id3-frame-size.mp3 is kept as the audio fuzzer found it: an ID3v2
+# frame whose size runs past its tag, on which the system's MP3 decoder read
+# past its buffer.
+
 du -cb "$out"/* | tail -n 1
