@@ -913,7 +913,8 @@ int main(int argc, char **argv)
                 // Painted after the start had noticed: after the sound began.
                 stopPictureSeen = true;
                 stopPictures.add(lastStopPicturePaintMs - player->opens.back());
-                stopPaintsMs.push_back(lastStopPicturePaintMs);
+                if (stop < tour.stops)
+                    stopPaintsMs.push_back(lastStopPicturePaintMs);
             }
         }
         (void)stop;
@@ -951,7 +952,9 @@ int main(int argc, char **argv)
             stopPictureSeen = lastStopPicturePaintMs > previousOpenMs && openMs > 0;
             if (stopPictureSeen) {
                 stopPictures.add(lastStopPicturePaintMs - openMs);
-                stopPaintsMs.push_back(lastStopPicturePaintMs);
+                // The hour-long track carries no marker tones.
+                if (controller.currentStop() < tour.stops)
+                    stopPaintsMs.push_back(lastStopPicturePaintMs);
             }
             previousOpenMs = openMs;
             lastScroll = form.sMemo1->verticalScrollBar()->value();
