@@ -232,8 +232,11 @@ QString audioFormatName(AudioFormat format)
     return QStringLiteral("no audio the checker knows");
 }
 
-qint64 statedAudioLengthMs(AudioFormat format, const QByteArray &b)
+qint64 statedAudioLengthMs(AudioFormat format, const QByteArray &file)
 {
+    // The player finds these formats past an ID3v2 tag too.
+    const qint64 tag = AudioContent::id3v2Length(file);
+    const QByteArray b = tag > 0 && tag < file.size() ? file.mid(qsizetype(tag)) : file;
     switch (format) {
     case AudioFormat::Wav: {
         quint32 byteRate = 0;

@@ -44,7 +44,7 @@ AudioFormat audioFormat(std::optional<AudioContent::Kind> kind, qint64 fileSize)
 QString audioFormatName(AudioFormat format);
 // The playing length a WAV, FLAC or Ogg (Vorbis or Opus) file states, in
 // milliseconds; -1 when it cannot be told.
-qint64 statedAudioLengthMs(AudioFormat format, const QByteArray &bytes);
+qint64 statedAudioLengthMs(AudioFormat format, const QByteArray &file);
 
 // For an MPEG file, from its first bytes `head` (a few hundred kilobytes do)
 // and its size: whether its first frame carries a Xing, Info or VBRI header,

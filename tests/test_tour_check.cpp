@@ -473,6 +473,11 @@ TEST(TourCheck, SaysATrackPlaysExactlyWhenThePlayerPlaysIt)
         { "four chained frames, then other data", mpegFrames(4) + other, true },
         { "three chained frames that end the file", mpegFrames(3), true },
         { "other data, then three chained frames", other + mpegFrames(3) + other, false },
+        // The player finds FLAC past an ID3v2 tag, so its stated length is read there too.
+        { "FLAC after an ID3v2 tag",
+          QByteArray("ID3\x03\0\0\0\0\0\x0a", 10) + QByteArray(10, '\0')
+              + read(kFixtures + QStringLiteral("/audio/tone-8khz.flac")),
+          true },
     };
     for (const AudioAgreement &row : rows) {
         SCOPED_TRACE(row.name);
