@@ -53,7 +53,7 @@ int main(int argc, char **argv)
 
     // Before any window is made: the controls take their fonts as they are created.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
-        Appearance::setTextScale(options.textScale.factorFor(screen->geometry().height()));
+        Appearance::setTextScale(options.textScale.factorFor(screen->geometry().size()));
 
     QSettings settings;
     const QString folder

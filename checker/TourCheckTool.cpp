@@ -339,8 +339,15 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (options.screens.isEmpty())
         options.screens = { QSize(1024, 768), QSize(1920, 1080) };
     const QString folder = options.folder.isEmpty() ? QStringLiteral(".") : options.folder;
-    if (!QFileInfo(folder).isDir())
-        return usage(err, QStringLiteral("%1 is not a folder").arg(folder));
+    if (!QFileInfo(folder).isDir()) {
+        const QFileInfo given(folder);
+        return usage(err,
+                     given.isFile()
+                         ? QStringLiteral("%1 is a file; give the tour folder that holds config.txt (%2)")
+                               .arg(folder, QDir::toNativeSeparators(given.path()))
+                         : given.exists() ? QStringLiteral("%1 is not a folder").arg(folder)
+                                          : QStringLiteral("%1 does not exist").arg(folder));
+    }
     const QString before = QDir::currentPath();
     const QString absoluteFolder = QFileInfo(folder).absoluteFilePath();
     QString htmlDir;

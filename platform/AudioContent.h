@@ -45,4 +45,8 @@ std::optional<Kind> sniffFile(const QString &path);
 // `dataEndsFile` lets a shorter chain that ends exactly at the end count.
 qsizetype firstChainedFrame(const QByteArray &data, qsizetype from, bool dataEndsFile);
 
+// The length of the ID3v2 tag at the start of `head` (header, body and
+// footer), 0 when there is none (a size that is not synchsafe is no tag).
+qint64 id3v2Length(const QByteArray &head);
+
 } // namespace AudioContent

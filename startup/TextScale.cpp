@@ -37,3 +37,11 @@ double TextScale::factorFor(int screenHeight) const
         return 1.0;
     return std::clamp(double(screenHeight) / kDesignedScreenHeight, 1.0, kMaximum);
 }
+
+double TextScale::factorFor(QSize screen) const
+{
+    const double byHeight = factorFor(screen.height());
+    if (!m_automatic || screen.width() <= 0)
+        return byHeight;
+    return std::clamp(double(screen.width()) / kDesignedScreenWidth, 1.0, byHeight);
+}

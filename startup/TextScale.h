@@ -1,13 +1,16 @@
 // The text size option: "--text-scale auto|FACTOR". A factor of 1 is the
 // windows' own look. "auto" follows the screen's height against the 768
 // pixels the windows were designed for, and never goes below 1, so a small
-// screen keeps the designed sizes. What is scaled (the fonts, the stop
+// screen keeps the designed sizes. On a screen narrower than that height
+// asks for (one standing upright) the width against the designed 1024
+// pixels holds it back, as the panels are only that much wider. What is scaled (the fonts, the stop
 // list's row height, the glyphs) is the caller's; the layout's positions
 // never are.
 //
 // May include nothing of ours.
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -28,9 +31,13 @@ public:
 
     // The factor for a screen `screenHeight` pixels high.
     double factorFor(int screenHeight) const;
+    // The factor for a screen of `screen`'s size: as for its height, but
+    // "auto" no more than its width against kDesignedScreenWidth allows.
+    double factorFor(QSize screen) const;
 
     static constexpr double kMinimum = 0.5;
     static constexpr double kMaximum = 4.0;
+    static constexpr int kDesignedScreenWidth = 1024;
     static constexpr int kDesignedScreenHeight = 768;
 
 private:

@@ -52,6 +52,28 @@ TEST(TextScale, ParsesAutoOrAFactorAndScalesByTheScreenHeight)
     EXPECT_DOUBLE_EQ(TextScale().factorFor(1080), 1.0) << "the default is the designed look";
 }
 
+TEST(TextScale, AutoOnAnUprightScreenIsHeldBackByItsWidth)
+{
+    const struct
+    {
+        QSize screen;
+        double automatic;
+    } cases[] = {
+        { QSize(1024, 768), 1.0 },
+        { QSize(1920, 1080), 1080.0 / 768 }, // wide screens: by the height alone
+        { QSize(3840, 1080), 1080.0 / 768 },
+        { QSize(1080, 1920), 1080.0 / 1024 }, // upright: the panels are barely wider
+        { QSize(768, 1024), 1.0 }, // never smaller than designed
+        { QSize(2160, 3840), 2160.0 / 1024 },
+        { QSize(0, 1080), 1080.0 / 768 }, // no width known: as before
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height()));
+        EXPECT_DOUBLE_EQ(TextScale::automatic().factorFor(c.screen), c.automatic);
+        EXPECT_DOUBLE_EQ(TextScale::factor(2.0).factorFor(c.screen), 2.0) << "a given factor stays";
+    }
+}
+
 class ScaledWindow : public PlayingTour
 {
 protected:
