@@ -229,7 +229,7 @@ QString audioFormatName(AudioFormat format)
     case AudioFormat::Unknown:
         break;
     }
-    return QStringLiteral("no audio the checker knows");
+    return QStringLiteral("no audio the player recognises");
 }
 
 qint64 statedAudioLengthMs(AudioFormat format, const QByteArray &file)

@@ -41,6 +41,7 @@ JpegFacts jpegFacts(const QByteArray &bytes);
 // What the player's own sniffing (AudioContent) made of a file of `fileSize`
 // bytes; none, a file that could not be read, is Unknown.
 AudioFormat audioFormat(std::optional<AudioContent::Kind> kind, qint64 fileSize);
+// "MPEG audio", "WAV", ...; "no audio the player recognises" for Unknown.
 QString audioFormatName(AudioFormat format);
 // The playing length a WAV, FLAC or Ogg (Vorbis or Opus) file states, in
 // milliseconds; -1 when it cannot be told.
