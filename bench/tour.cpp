@@ -23,9 +23,12 @@
 // turn. The tour is paused twice and resumed.
 //
 // Usage: bench-tour [--stops N (3)] [--track-seconds S (20)]
-//                   [--megapixels M (24)] [--no-startup]
+//                   [--megapixels M (24)] [--no-startup] [--record SOURCE]
 // For the resident size over a long run: --stops 300 --track-seconds 2
-// --megapixels 4 --no-startup.
+// --megapixels 4 --no-startup. --record SOURCE also records a PulseAudio
+// source (a null sink's monitor, with SDL_AUDIODRIVER=pulseaudio playing into
+// that sink) and measures the paints against the marker tones the tracks
+// carry at each stop's start and slide times: bench/tour-pulse.sh.
 #include "GeneratedJpeg.h"
 
 #include "catalogue/Catalogue.h"
@@ -59,6 +62,10 @@
 
 #include <SDL_mixer.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -67,6 +74,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -282,6 +290,55 @@ bool makeTrack(const QString &path, int seconds)
     return ok;
 }
 
+// Marker tones: a loud 2 kHz burst of this length at each marked time, over
+// the quiet tone, so that their onsets can be found in a recording.
+constexpr int kMarkerMs = 60;
+constexpr double kMarkerLevel = 0.8;
+constexpr double kQuietLevel = 0.1;
+
+// An MP3 of `seconds` of the quiet tone with a marker tone starting at each
+// of `markersMs` (44.1 kHz stereo, CBR 128 kbit/s with its LAME tag, which
+// makes the decoder drop the encoder's delay, so the markers stay in place).
+bool makeMarkedTrack(const QString &path, int seconds, const std::vector<qint32> &markersMs)
+{
+    const int rate = 44100;
+    const qint64 frames = qint64(seconds) * rate;
+    QByteArray pcm(int(frames * 4), '\0');
+    auto *out = reinterpret_cast<qint16 *>(pcm.data());
+    const qint64 markerFrames = qint64(kMarkerMs) * rate / 1000;
+    for (qint64 i = 0; i < frames; ++i) {
+        double v = kQuietLevel * std::sin(2 * M_PI * 440.0 * double(i) / rate);
+        for (const qint32 m : markersMs) {
+            const qint64 from = qint64(m) * rate / 1000;
+            if (i >= from && i < from + markerFrames)
+                v = kMarkerLevel * std::sin(2 * M_PI * 2000.0 * double(i - from) / rate);
+        }
+        out[2 * i] = out[2 * i + 1] = qint16(std::lround(v * 32767));
+    }
+    const QString wav = path + QStringLiteral(".wav");
+    QFile file(wav);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const auto le32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        for (int k = 0; k < 4; ++k)
+            b[k] = char((v >> (8 * k)) & 0xff);
+        return b;
+    };
+    const auto le16 = [](quint16 v) {
+        return QByteArray(1, char(v & 0xff)) + QByteArray(1, char(v >> 8));
+    };
+    file.write("RIFF" + le32(quint32(36 + pcm.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(2)
+               + le32(rate) + le32(rate * 4) + le16(4) + le16(16) + "data" + le32(quint32(pcm.size())));
+    file.write(pcm);
+    file.close();
+    const bool ok
+        = run(QStringLiteral("lame"),
+              { QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), wav, path });
+    QFile::remove(wav);
+    return ok;
+}
+
 // An hour of the same tone: the audio frames of a one-minute CBR track
 // repeated behind its Info frame, whose frame count and size are made to
 // match, so that the header gives the hour's exact length.
@@ -399,8 +456,14 @@ bool makeTour(Tour &tour, int megapixels)
                 return false;
         }
     }
-    if (!makeTrack(dir + QStringLiteral("/FULL/u.mp3"), tour.trackSeconds)
-        || !makeTrack(dir + QStringLiteral("/FULL/minute.mp3"), 60)
+    // Each unique stop's track has marker tones at its start and its slides.
+    for (int u = 0; u < uniqueStops; ++u) {
+        std::vector<qint32> markers { 0 };
+        markers.insert(markers.end(), slideTimes[size_t(u)].begin(), slideTimes[size_t(u)].end());
+        if (!makeMarkedTrack(dir + QStringLiteral("/FULL/u%1.mp3").arg(u), tour.trackSeconds, markers))
+            return false;
+    }
+    if (!makeTrack(dir + QStringLiteral("/FULL/minute.mp3"), 60)
         || !makeHourTrack(dir + QStringLiteral("/FULL/hour.mp3"), dir + QStringLiteral("/FULL/minute.mp3")))
         return false;
     QStringList text;
@@ -411,7 +474,8 @@ bool makeTour(Tour &tour, int megapixels)
         const QString number = StopNumberText(i);
         QFile::link(QStringLiteral("u%1.jpg").arg(i % uniqueStops),
                     dir + QStringLiteral("/Images/%1.jpg").arg(number));
-        QFile::link(i == tour.stops ? QStringLiteral("hour.mp3") : QStringLiteral("u.mp3"),
+        QFile::link(i == tour.stops ? QStringLiteral("hour.mp3")
+                                    : QStringLiteral("u%1.mp3").arg(i % uniqueStops),
                     dir + QStringLiteral("/FULL/%1.mp3").arg(number));
         QFile t(dir + QStringLiteral("/TEXT/%1.txt").arg(number));
         if (t.open(QIODevice::WriteOnly))
@@ -544,6 +608,148 @@ struct Series
     }
 };
 
+// ---- The sound as it left the sound server -------------------------------
+
+// Records a PulseAudio source (a null sink's monitor) with parec, mono
+// 16-bit at 44.1 kHz, on a thread of its own that stamps each chunk with the
+// monotonic clock as it arrives. A sample's time is taken from the chunks
+// around it: a chunk cannot arrive before its last sample was rendered, so
+// the earliest "arrival less duration" nearby bounds when the recording's
+// first sample was rendered.
+class MonitorRecorder
+{
+public:
+    static constexpr int rate = 44100;
+
+    ~MonitorRecorder() { stop(); }
+
+    // False, with the reason, when parec cannot be started.
+    bool start(const QString &source, QString *why)
+    {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            *why = QStringLiteral("no pipe");
+            return false;
+        }
+        const QByteArray device = "--device=" + source.toLocal8Bit();
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(fds[1], 1);
+            close(fds[0]);
+            close(fds[1]);
+            execlp("parec", "parec", device.constData(), "--raw", "--format=s16le", "--channels=1",
+                   "--rate=44100", "--latency-msec=5", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        if (m_pid < 0) {
+            close(fds[0]);
+            *why = QStringLiteral("cannot fork");
+            return false;
+        }
+        m_fd = fds[0];
+        m_thread = std::thread([this] {
+            std::vector<qint16> buffer(441);
+            for (;;) {
+                const ssize_t n = read(m_fd, buffer.data(), buffer.size() * sizeof(qint16));
+                if (n <= 0)
+                    break;
+                const double at = nowMs();
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_bytes.append(reinterpret_cast<const char *>(buffer.data()), int(n));
+                m_chunks.push_back({ qint64(m_bytes.size() / 2), at });
+            }
+        });
+        return true;
+    }
+
+    void stop()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0) {
+            close(m_fd);
+            m_fd = -1;
+        }
+    }
+
+    qint64 samples() const { return qint64(m_bytes.size() / 2); }
+    // The recording as raw mono 16-bit samples, to look at.
+    void save(const QString &path) const
+    {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(m_bytes);
+    }
+
+    // The monotonic times of the marker tones' onsets: the first sample of
+    // at least half the marker's level (the quiet tone stays far below) after
+    // 20 ms without one.
+    std::vector<double> onsetsMs() const
+    {
+        std::vector<double> onsets;
+        const auto *x = reinterpret_cast<const qint16 *>(m_bytes.constData());
+        const qint64 n = samples();
+        const int loud = int(0.5 * kMarkerLevel * 32767);
+        qint64 lastLoud = -rate;
+        for (qint64 i = 0; i < n; ++i) {
+            if (std::abs(int(x[i])) < loud)
+                continue;
+            if (i - lastLoud >= rate / 50)
+                onsets.push_back(timeOfSample(i));
+            lastLoud = i;
+        }
+        return onsets;
+    }
+
+private:
+    struct Chunk
+    {
+        qint64 endSample;
+        double atMs;
+    };
+
+    double timeOfSample(qint64 sample) const
+    {
+        // The earliest bound from the chunks within two seconds.
+        double start = 1e300;
+        for (const Chunk &c : m_chunks) {
+            if (std::abs(c.endSample - sample) <= 2 * rate)
+                start = std::min(start, c.atMs - double(c.endSample) * 1000.0 / rate);
+        }
+        return start + double(sample) * 1000.0 / rate;
+    }
+
+    pid_t m_pid = -1;
+    int m_fd = -1;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    QByteArray m_bytes;
+    std::vector<Chunk> m_chunks;
+};
+
+// For each paint, the nearest onset within 500 ms: paint less onset.
+Series againstOnsets(const char *name, const std::vector<double> &paintsMs,
+                     const std::vector<double> &onsetsMs)
+{
+    Series series { name, {} };
+    for (const double p : paintsMs) {
+        double best = 1e300;
+        for (const double o : onsetsMs) {
+            if (std::abs(p - o) < std::abs(best))
+                best = p - o;
+        }
+        if (std::abs(best) <= 500)
+            series.add(best);
+    }
+    return series;
+}
+
 void target(const char *what, double measured, const char *unit, double limit)
 {
     std::printf("TARGET %-62s %9.2f %-3s (limit %.2f) %s\n", what, measured, unit, limit,
@@ -572,6 +778,8 @@ int main(int argc, char **argv)
     tour.trackSeconds = std::max(2, option("--track-seconds", 20));
     const int megapixels = std::max(1, option("--megapixels", 24));
     const bool withStartup = !args.contains(QStringLiteral("--no-startup"));
+    const qsizetype recordAt = args.indexOf(QStringLiteral("--record"));
+    const QString recordSource = recordAt >= 0 && recordAt + 1 < args.size() ? args[recordAt + 1] : QString();
 
     QTemporaryDir folder;
     tour.dir = folder.path();
@@ -633,6 +841,12 @@ int main(int argc, char **argv)
     TForm4 form4;
     form.show();
     const StopController &controller = form.controller();
+    MonitorRecorder recorder;
+    QString recordNote;
+    bool recording = false;
+    if (!recordSource.isEmpty())
+        recording = recorder.start(recordSource, &recordNote);
+    std::vector<double> slidePaintsMs, slideDeviceMs, stopPaintsMs;
     const Timer &endTimer = *form.timerForEnd;
 
     Series slides { "slides (paint vs audio)", {} };
@@ -687,7 +901,11 @@ int main(int argc, char **argv)
             const int key = s->second.index;
             if (!slideSeen[key]) {
                 slideSeen[key] = true;
-                slides.add(audioMs() - s->second.timeMs);
+                const double late = audioMs() - s->second.timeMs;
+                slides.add(late);
+                slidePaintsMs.push_back(nowMs());
+                // When the device callback took the slide's time.
+                slideDeviceMs.push_back(slidePaintsMs.back() - late);
             }
         } else if (tour.stopByWidth.count(width)) {
             lastStopPicturePaintMs = nowMs();
@@ -695,6 +913,8 @@ int main(int argc, char **argv)
                 // Painted after the start had noticed: after the sound began.
                 stopPictureSeen = true;
                 stopPictures.add(lastStopPicturePaintMs - player->opens.back());
+                if (stop < tour.stops)
+                    stopPaintsMs.push_back(lastStopPicturePaintMs);
             }
         }
         (void)stop;
@@ -730,8 +950,12 @@ int main(int argc, char **argv)
             // opens: painted then, it leads the sound (a negative figure).
             const double openMs = player->opens.empty() ? -1 : player->opens.back();
             stopPictureSeen = lastStopPicturePaintMs > previousOpenMs && openMs > 0;
-            if (stopPictureSeen)
+            if (stopPictureSeen) {
                 stopPictures.add(lastStopPicturePaintMs - openMs);
+                // The hour-long track carries no marker tones.
+                if (controller.currentStop() < tour.stops)
+                    stopPaintsMs.push_back(lastStopPicturePaintMs);
+            }
             previousOpenMs = openMs;
             lastScroll = form.sMemo1->verticalScrollBar()->value();
             scrollSteps = 0;
@@ -863,8 +1087,61 @@ int main(int argc, char **argv)
                     "stops %.1f ms\n",
                     bareMs, playerMs, manyMs);
 
+    // The sound as the sound server played it: marker tones at each stop's
+    // start and slide times, found in the recording of the sink's monitor.
+    double heardWorst = -1;
+    if (recording) {
+        recorder.stop();
+        const std::vector<double> onsets = recorder.onsetsMs();
+        if (const QString dump = qEnvironmentVariable("BENCH_TOUR_RECORDING"); !dump.isEmpty())
+            recorder.save(dump);
+        std::printf("  sound server: recorded %s, %.1f s, %zu marker onsets found\n",
+                    qPrintable(recordSource), double(recorder.samples()) / MonitorRecorder::rate,
+                    onsets.size());
+        const Series heardSlides = againstOnsets("slides (paint vs marker heard)", slidePaintsMs, onsets);
+        const Series heardStops = againstOnsets("stop pictures (paint vs marker)", stopPaintsMs, onsets);
+        const Series latency = againstOnsets("device callback to marker heard", slideDeviceMs, onsets);
+        const auto signedMean = [](const Series &series) {
+            double sum = 0;
+            for (const double e : series.errorsMs)
+                sum += e;
+            return series.errorsMs.empty() ? 0.0 : sum / double(series.errorsMs.size());
+        };
+        heardSlides.print();
+        heardStops.print();
+        std::printf("    each stop picture against its marker (ms):");
+        for (const double e : heardStops.errorsMs)
+            std::printf(" %.1f", e);
+        std::printf("\n");
+        std::printf(
+            "    (signed means: slides %.1f ms, stop pictures %.1f ms; negative: the picture is on screen "
+            "before the marker is heard)\n",
+            signedMean(heardSlides), signedMean(heardStops));
+        double signedSum = 0;
+        for (const double e : latency.errorsMs)
+            signedSum -= e;
+        latency.print();
+        if (!latency.errorsMs.empty())
+            std::printf(
+                "    (the sound server's output latency: the marker is heard %.1f ms after the device "
+                "callback took it, on average)\n",
+                signedSum / double(latency.errorsMs.size()));
+        if (!heardSlides.errorsMs.empty())
+            heardWorst = std::max(heardSlides.worst(), heardStops.worst());
+        else
+            std::printf("  sound server: no marker onset near the slides' paints\n");
+    } else if (!recordSource.isEmpty()) {
+        std::printf("  sound server: cannot record %s: %s\n", qPrintable(recordSource),
+                    qPrintable(recordNote));
+    } else {
+        std::printf("  sound server: not recorded (bench/tour-pulse.sh plays the tour into a PulseAudio null "
+                    "sink and records its monitor)\n");
+    }
+
     const double slideWorst = std::max(slides.worst(), stopPictures.worst());
     target("every slide and stop picture on screen within 17 ms of its cue (worst)", slideWorst, "ms", 17);
+    if (heardWorst >= 0)
+        target("  the same against the marker tones heard from the sound server", heardWorst, "ms", 17);
     target("track ends within 17 ms (worst)", ends.worst(), "ms", 17);
     target("no event-loop gap above 16 ms during playback and stop changes", longestGapMs, "ms", 16);
     target("  the same, counting only the GUI thread's own running time", longestBusyGapMs, "ms", 16);

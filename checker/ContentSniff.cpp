@@ -1,5 +1,6 @@
 #include "checker/ContentSniff.h"
 
+#include "platform/PictureLoader.h"
 #include "platform/TextCodec.h"
 
 #include <QStringDecoder>
@@ -33,17 +34,6 @@ bool has(const QByteArray &b, qsizetype at, const char *magic)
 {
     const qsizetype n = qsizetype(qstrlen(magic));
     return b.size() >= at + n && b.mid(at, n) == QByteArray(magic, n);
-}
-
-// An ID3v2 tag in front of MPEG audio: its whole length, 0 when there is none.
-qsizetype id3Length(const QByteArray &b)
-{
-    if (!has(b, 0, "ID3") || b.size() < 10)
-        return 0;
-    const qsizetype size = (qsizetype(quint8(b.at(6)) & 0x7f) << 21)
-        | (qsizetype(quint8(b.at(7)) & 0x7f) << 14) | (qsizetype(quint8(b.at(8)) & 0x7f) << 7)
-        | (qsizetype(quint8(b.at(9)) & 0x7f));
-    return 10 + size + ((quint8(b.at(5)) & 0x10) ? 10 : 0);
 }
 
 struct FrameHeader
@@ -98,53 +88,6 @@ FrameHeader frameAt(const QByteArray &b, qsizetype at)
     h.kbps = kbps;
     h.valid = h.length > 4;
     return h;
-}
-
-// The first MPEG frame that is followed by a second one where its length
-// says: a real stream, not two stray bytes that look like a sync word.
-qsizetype firstFrame(const QByteArray &b, qsizetype from, qsizetype limit)
-{
-    for (qsizetype at = from; at + 4 <= b.size() && at < limit; ++at) {
-        if (quint8(b.at(at)) != 0xff)
-            continue;
-        const FrameHeader h = frameAt(b, at);
-        if (!h.valid)
-            continue;
-        const FrameHeader next = frameAt(b, at + h.length);
-        if (next.valid && next.version == h.version && next.layer == h.layer && next.rate == h.rate)
-            return at;
-    }
-    return -1;
-}
-
-// The EXIF orientation tag of an APP1 segment's TIFF data at `tiff`.
-int exifOrientation(const QByteArray &b, qsizetype tiff, qsizetype end)
-{
-    if (end - tiff < 8)
-        return 1;
-    const bool little = has(b, tiff, "II");
-    if (!little && !has(b, tiff, "MM"))
-        return 1;
-    auto u16 = [&](qsizetype at) {
-        return at + 2 <= end ? (little ? le(b, at, 2) : be(b, at, 2)) : 0u;
-    };
-    auto u32 = [&](qsizetype at) {
-        return at + 4 <= end ? (little ? le(b, at, 4) : be(b, at, 4)) : 0u;
-    };
-    const qsizetype ifd = tiff + qsizetype(u32(tiff + 4));
-    if (ifd + 2 > end || ifd < tiff)
-        return 1;
-    const quint32 entries = u16(ifd);
-    for (quint32 i = 0; i < entries && i < 512; ++i) {
-        const qsizetype entry = ifd + 2 + qsizetype(i) * 12;
-        if (entry + 12 > end)
-            break;
-        if (u16(entry) == 0x0112) {
-            const int value = int(u16(entry + 8));
-            return value >= 1 && value <= 8 ? value : 1;
-        }
-    }
-    return 1;
 }
 
 } // namespace
@@ -214,6 +157,7 @@ PictureFormat pictureFormatForName(const QString &builtName)
 JpegFacts jpegFacts(const QByteArray &b)
 {
     JpegFacts facts;
+    bool exifSeen = false;
     qsizetype at = 2;
     while (at + 4 <= b.size()) {
         if (quint8(b.at(at)) != 0xff) {
@@ -235,8 +179,13 @@ JpegFacts jpegFacts(const QByteArray &b)
         const qsizetype end = qMin(b.size(), at + 2 + length);
         if (marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce)
             facts.progressive = true;
-        if (marker == 0xe1 && has(b, at + 4, "Exif") && facts.orientation == 1)
-            facts.orientation = exifOrientation(b, at + 10, end);
+        // The loader takes the first EXIF block's orientation, read as it reads it.
+        if (marker == 0xe1 && !exifSeen && end > at + 4) {
+            if (const int orientation = PictureLoader::exifOrientation(b.mid(at + 4, end - at - 4))) {
+                facts.orientation = orientation;
+                exifSeen = true;
+            }
+        }
         if (length < 2)
             break;
         at += 2 + length;
@@ -244,21 +193,23 @@ JpegFacts jpegFacts(const QByteArray &b)
     return facts;
 }
 
-AudioFormat audioFormat(const QByteArray &head)
+AudioFormat audioFormat(std::optional<AudioContent::Kind> kind, qint64 fileSize)
 {
-    if (head.isEmpty())
+    if (fileSize == 0)
         return AudioFormat::Empty;
-    if (has(head, 0, "RIFF") && has(head, 8, "WAVE"))
-        return AudioFormat::Wav;
-    if (has(head, 0, "OggS"))
-        return AudioFormat::Ogg;
-    if (has(head, 0, "fLaC"))
-        return AudioFormat::Flac;
-    const qsizetype start = id3Length(head);
-    if (start > 0 && start >= head.size())
-        return AudioFormat::Mpeg; // a tag longer than what was read; the frames follow it
-    if (firstFrame(head, start, start + 64 * 1024) >= 0)
+    switch (kind.value_or(AudioContent::Kind::Unknown)) {
+    case AudioContent::Kind::Mpeg:
         return AudioFormat::Mpeg;
+    case AudioContent::Kind::Wav:
+        return AudioFormat::Wav;
+    case AudioContent::Kind::OggVorbis:
+    case AudioContent::Kind::Opus:
+        return AudioFormat::Ogg;
+    case AudioContent::Kind::Flac:
+        return AudioFormat::Flac;
+    case AudioContent::Kind::Unknown:
+        break;
+    }
     return AudioFormat::Unknown;
 }
 
@@ -278,11 +229,14 @@ QString audioFormatName(AudioFormat format)
     case AudioFormat::Unknown:
         break;
     }
-    return QStringLiteral("no audio the checker knows");
+    return QStringLiteral("no audio the player recognises");
 }
 
-qint64 statedAudioLengthMs(AudioFormat format, const QByteArray &b)
+qint64 statedAudioLengthMs(AudioFormat format, const QByteArray &file)
 {
+    // The player finds these formats past an ID3v2 tag too.
+    const qint64 tag = AudioContent::id3v2Length(file);
+    const QByteArray b = tag > 0 && tag < file.size() ? file.mid(qsizetype(tag)) : file;
     switch (format) {
     case AudioFormat::Wav: {
         quint32 byteRate = 0;
@@ -340,8 +294,13 @@ qint64 statedAudioLengthMs(AudioFormat format, const QByteArray &b)
 MpegFacts mpegFacts(const QByteArray &b, qint64 fileSize)
 {
     MpegFacts facts;
-    const qsizetype start = id3Length(b);
-    qsizetype at = firstFrame(b, start, start + 64 * 1024);
+    // Where the player finds the audio: past the tag, at the first frames that chain.
+    qint64 tag = AudioContent::id3v2Length(b);
+    if (tag >= qMax<qint64>(fileSize, b.size()))
+        tag = 0;
+    const qsizetype start = qsizetype(tag);
+    qsizetype at = AudioContent::firstChainedFrame(b.left(start + AudioContent::sniffBytes), start,
+                                                   start + AudioContent::sniffBytes >= fileSize);
     if (at < 0)
         return facts;
     const FrameHeader first = frameAt(b, at);

@@ -1,12 +1,19 @@
 // What a file's bytes hold, told from the bytes alone and not from its name:
-// picture and audio formats, the few JPEG facts that change how a picture
-// shows, the lengths that WAV, FLAC and Ogg files carry, and the encoding of
-// a text. The checker compares these with what the player makes of the file.
+// picture formats, the few JPEG facts that change how a picture shows, the
+// lengths that WAV, FLAC and Ogg files carry, and the encoding of a text. The
+// checker compares these with what the player makes of the file. Where the
+// player itself tells a fact from the bytes (the audio kind, where MPEG frames
+// start, the EXIF orientation), these use the player's own parsers, so that
+// the checker never reads a file otherwise than the player does.
 // Plain functions on byte arrays; safe on any thread and on any input.
 #pragma once
 
+#include "platform/AudioContent.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace ContentSniff {
 
@@ -31,11 +38,14 @@ struct JpegFacts
 };
 JpegFacts jpegFacts(const QByteArray &bytes);
 
-AudioFormat audioFormat(const QByteArray &head);
+// What the player's own sniffing (AudioContent) made of a file of `fileSize`
+// bytes; none, a file that could not be read, is Unknown.
+AudioFormat audioFormat(std::optional<AudioContent::Kind> kind, qint64 fileSize);
+// "MPEG audio", "WAV", ...; "no audio the player recognises" for Unknown.
 QString audioFormatName(AudioFormat format);
 // The playing length a WAV, FLAC or Ogg (Vorbis or Opus) file states, in
 // milliseconds; -1 when it cannot be told.
-qint64 statedAudioLengthMs(AudioFormat format, const QByteArray &bytes);
+qint64 statedAudioLengthMs(AudioFormat format, const QByteArray &file);
 
 // For an MPEG file, from its first bytes `head` (a few hundred kilobytes do)
 // and its size: whether its first frame carries a Xing, Info or VBRI header,

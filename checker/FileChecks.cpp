@@ -1,5 +1,6 @@
 #include "checker/FileChecks.h"
 
+#include "platform/AudioContent.h"
 #include "platform/ContentFolder.h"
 #include "platform/Error.h"
 #include "platform/Mp3Length.h"
@@ -386,14 +387,15 @@ void checkAudio(const FileJob &job, FileOutcome &out)
     const QString path = checkedPath(job, out);
     if (path.isEmpty())
         return;
-    // The first bytes tell the kind; MPEG audio is read whole by the scan alone.
+    // The player's own sniffing tells the kind, as it does when the stop opens;
+    // MPEG audio is read whole by the scan alone.
     QByteArray head;
     {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
             head = file.read(256 * 1024);
     }
-    out.audioFormat = ContentSniff::audioFormat(head);
+    out.audioFormat = ContentSniff::audioFormat(AudioContent::sniffFile(path), QFileInfo(path).size());
     if (out.audioFormat != ContentSniff::AudioFormat::Mpeg) {
         // The audio layer decides on the GUI thread what it makes of it.
         out.statedLengthMs = ContentSniff::statedAudioLengthMs(out.audioFormat, readBytes(path));

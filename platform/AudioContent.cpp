@@ -57,22 +57,6 @@ Header frameHeader(const unsigned char *p)
     return h;
 }
 
-// The length of the ID3v2 tag at the start of `head` (header, body and
-// footer), 0 when there is none.
-qint64 id3v2Length(const QByteArray &head)
-{
-    if (head.size() < 10 || !head.startsWith("ID3"))
-        return 0;
-    qint64 body = 0;
-    for (int i = 6; i < 10; ++i) {
-        const auto b = quint8(head.at(i));
-        if (b & 0x80)
-            return 0; // not a synchsafe size: no tag
-        body = (body << 7) | b;
-    }
-    return 10 + body + ((quint8(head.at(5)) & 0x10) ? 10 : 0);
-}
-
 AudioContent::Kind sniffAfterTags(const QByteArray &data, bool dataEndsFile)
 {
     using AudioContent::Kind;
@@ -99,6 +83,20 @@ AudioContent::Kind sniffAfterTags(const QByteArray &data, bool dataEndsFile)
 } // namespace
 
 namespace AudioContent {
+
+qint64 id3v2Length(const QByteArray &head)
+{
+    if (head.size() < 10 || !head.startsWith("ID3"))
+        return 0;
+    qint64 body = 0;
+    for (int i = 6; i < 10; ++i) {
+        const auto b = quint8(head.at(i));
+        if (b & 0x80)
+            return 0; // not a synchsafe size: no tag
+        body = (body << 7) | b;
+    }
+    return 10 + body + ((quint8(head.at(5)) & 0x10) ? 10 : 0);
+}
 
 qsizetype firstChainedFrame(const QByteArray &data, qsizetype from, bool dataEndsFile)
 {

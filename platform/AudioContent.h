@@ -69,4 +69,8 @@ std::optional<Range> mpegSound(const QString &path);
 // these blocks marked as padding, which it skips.
 QList<qint64> flacCommentBlocks(const QString &path);
 
+// The length of the ID3v2 tag at the start of `head` (header, body and
+// footer), 0 when there is none (a size that is not synchsafe is no tag).
+qint64 id3v2Length(const QByteArray &head);
+
 } // namespace AudioContent

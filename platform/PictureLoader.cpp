@@ -272,46 +272,15 @@ JpegOutcome jpegDecode(JpegJob *job, JDIMENSION wantWidth, JDIMENSION wantHeight
     return JpegOutcome::Ok;
 }
 
-// The EXIF orientation (1 to 8) of the decoder's saved APP1 markers; 1, the
-// picture as stored, when there is none or it cannot be read.
+// The EXIF orientation (1 to 8) of the decoder's saved APP1 markers: that of
+// the first EXIF block; 1, the picture as stored, when there is none.
 int exifOrientation(const jpeg_decompress_struct &cinfo)
 {
     for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker; marker = marker->next) {
-        if (marker->marker != JPEG_APP0 + 1 || marker->data_length < 14
-            || memcmp(marker->data, "Exif\0\0", 6) != 0)
+        if (marker->marker != JPEG_APP0 + 1)
             continue;
-        const unsigned char *tiff = marker->data + 6;
-        const size_t size = marker->data_length - 6;
-        bool little = false;
-        if (memcmp(tiff, "II", 2) == 0)
-            little = true;
-        else if (memcmp(tiff, "MM", 2) != 0)
-            return 1;
-        const auto u16 = [&](size_t at) -> unsigned {
-            return little ? unsigned(tiff[at] | (tiff[at + 1] << 8))
-                          : unsigned((tiff[at] << 8) | tiff[at + 1]);
-        };
-        const auto u32 = [&](size_t at) -> quint32 {
-            return little ? quint32(u16(at)) | (quint32(u16(at + 2)) << 16)
-                          : (quint32(u16(at)) << 16) | quint32(u16(at + 2));
-        };
-        if (u16(2) != 42)
-            return 1;
-        const quint32 ifd = u32(4);
-        if (ifd > size || size - ifd < 2)
-            return 1;
-        const unsigned entries = u16(ifd);
-        for (unsigned i = 0; i < entries; ++i) {
-            const size_t entry = size_t(ifd) + 2 + size_t(i) * 12;
-            if (entry + 12 > size)
-                return 1;
-            // Tag 0x0112, type SHORT, one value, stored in the entry itself.
-            if (u16(entry) == 0x0112) {
-                const unsigned value = u16(entry + 2) == 3 ? u16(entry + 8) : 1;
-                return value >= 1 && value <= 8 ? int(value) : 1;
-            }
-        }
-        return 1;
+        if (const int orientation = PictureLoader::exifOrientation(marker->data, marker->data_length))
+            return orientation;
     }
     return 1;
 }
@@ -546,6 +515,48 @@ Picture loadWithQt(const QString &builtName, const QString &path, const char *fo
 } // namespace
 
 namespace PictureLoader {
+
+int exifOrientation(const unsigned char *app1, size_t size)
+{
+    if (size < 14 || memcmp(app1, "Exif\0\0", 6) != 0)
+        return 0;
+    const unsigned char *tiff = app1 + 6;
+    size -= 6;
+    bool little = false;
+    if (memcmp(tiff, "II", 2) == 0)
+        little = true;
+    else if (memcmp(tiff, "MM", 2) != 0)
+        return 1;
+    const auto u16 = [&](size_t at) -> unsigned {
+        return little ? unsigned(tiff[at] | (tiff[at + 1] << 8)) : unsigned((tiff[at] << 8) | tiff[at + 1]);
+    };
+    const auto u32 = [&](size_t at) -> quint32 {
+        return little ? quint32(u16(at)) | (quint32(u16(at + 2)) << 16)
+                      : (quint32(u16(at)) << 16) | quint32(u16(at + 2));
+    };
+    if (u16(2) != 42)
+        return 1;
+    const quint32 ifd = u32(4);
+    if (ifd > size || size - ifd < 2)
+        return 1;
+    const unsigned entries = u16(ifd);
+    for (unsigned i = 0; i < entries; ++i) {
+        const size_t entry = size_t(ifd) + 2 + size_t(i) * 12;
+        if (entry + 12 > size)
+            return 1;
+        // Tag 0x0112, type SHORT, one value, stored in the entry itself.
+        if (u16(entry) == 0x0112) {
+            const unsigned value = u16(entry + 2) == 3 ? u16(entry + 8) : 1;
+            return value >= 1 && value <= 8 ? int(value) : 1;
+        }
+    }
+    return 1;
+}
+
+int exifOrientation(const QByteArray &app1)
+{
+    return exifOrientation(reinterpret_cast<const unsigned char *>(app1.constData()), size_t(app1.size()));
+}
 
 Picture load(const QString &builtName)
 {

@@ -41,10 +41,12 @@
 
 #include "platform/Error.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 
 struct Picture
@@ -89,5 +91,13 @@ Picture load(const QString &builtName, const std::function<QSize(QSize natural)>
 // Raises what load raises before it reads any picture data, in the same
 // order: the unknown extension, then the missing file. It decodes nothing.
 void checkBeforeDecode(const QString &builtName);
+
+// The EXIF orientation (1 to 8) that the payload of a JPEG's APP1 segment
+// gives (the bytes after the segment's length, starting "Exif\0\0"), as the
+// loader reads it: 1, the picture as stored, unless the TIFF data starts "II"
+// or "MM" with 42 and its first IFD holds the orientation as one SHORT; 0 when
+// the payload is no EXIF block at all (the loader then looks at the next APP1).
+int exifOrientation(const unsigned char *app1, size_t size);
+int exifOrientation(const QByteArray &app1);
 
 } // namespace PictureLoader

@@ -10,6 +10,8 @@
 #include "checker/HtmlReport.h"
 #include "checker/TourCheck.h"
 #include "checker/TourCheckTool.h"
+#include "platform/PictureLoader.h"
+#include "platform/SdlMediaPlayer.h"
 #include "platform/TextCodec.h"
 
 #include <QDirIterator>
@@ -440,6 +442,119 @@ INSTANTIATE_TEST_SUITE_P(TourCheck, BrokenTours, ::testing::ValuesIn(kBrokenTour
                              }
                              return name;
                          });
+
+// `count` MPEG-1 layer III frames of 128 kbit/s at 44.1 kHz (417 bytes each,
+// silent), one after the other.
+QByteArray mpegFrames(int count)
+{
+    QByteArray frame(417, '\0');
+    frame[0] = char(0xff);
+    frame[1] = char(0xfb);
+    frame[2] = char(0x90);
+    return frame.repeated(count);
+}
+
+struct AudioAgreement
+{
+    const char *name;
+    QByteArray bytes;
+    bool playerPlays;
+};
+
+// The checker tells whether a track plays as the player's own audio layer does:
+// a few frame headers in a row are no MPEG audio to the player unless they run
+// exactly to the end of the file.
+TEST(TourCheck, SaysATrackPlaysExactlyWhenThePlayerPlaysIt)
+{
+    const QByteArray other(6000, 'x');
+    const AudioAgreement rows[] = {
+        { "two chained frames, then other data", mpegFrames(2) + other, false },
+        { "three chained frames, then other data", mpegFrames(3) + other, false },
+        { "four chained frames, then other data", mpegFrames(4) + other, true },
+        { "three chained frames that end the file", mpegFrames(3), true },
+        { "other data, then three chained frames", other + mpegFrames(3) + other, false },
+        // The player finds FLAC past an ID3v2 tag, so its stated length is read there too.
+        { "FLAC after an ID3v2 tag",
+          QByteArray("ID3\x03\0\0\0\0\0\x0a", 10) + QByteArray(10, '\0')
+              + read(kFixtures + QStringLiteral("/audio/tone-8khz.flac")),
+          true },
+    };
+    for (const AudioAgreement &row : rows) {
+        SCOPED_TRACE(row.name);
+        DemoCopy tour;
+        write(QStringLiteral("FULL/06.mp3"), row.bytes);
+        bool playerPlays = true;
+        try {
+            SdlMediaPlayer player(QByteArrayLiteral("dummy"));
+            player.FileName = QStringLiteral("FULL\\06.mp3");
+            player.Open();
+        } catch (const Error &) {
+            playerPlays = false;
+        }
+        EXPECT_EQ(playerPlays, row.playerPlays);
+        const TourCheckResult result = checkHere();
+        bool checkerRefuses = false;
+        for (const Finding &f : result.findings) {
+            checkerRefuses = checkerRefuses
+                || (f.stop == 6 && f.severity == Severity::Error
+                    && (f.code == u"audio-unplayable" || f.code == u"audio-content-mismatch"));
+        }
+        EXPECT_EQ(!checkerRefuses, playerPlays) << describe(result);
+    }
+}
+
+// An APP1 EXIF block as the loader meets it: TIFF data in Intel order with the
+// given magic number and one orientation entry of the given type.
+QByteArray exifBlock(int orientation, int magic, int type)
+{
+    QByteArray exif = QByteArray::fromHex("FFE10022457869660000"
+                                          "49492A0008000000"
+                                          "0100"
+                                          "120103000100000006000000"
+                                          "00000000");
+    exif[12] = char(magic);
+    exif[22] = char(type);
+    exif[28] = char(orientation);
+    return exif;
+}
+
+struct OrientationAgreement
+{
+    const char *name;
+    QByteArray app1; // the APP1 segments put right after the start of the picture
+    bool playerTurns;
+};
+
+// The checker reports an EXIF orientation exactly when the player's loader turns
+// the picture by it: the loader reads only the first EXIF block, and only
+// TIFF data with the magic 42 and an orientation stored as a SHORT.
+TEST(TourCheck, ReportsAnOrientationExactlyWhenTheLoaderTurnsThePicture)
+{
+    const QByteArray xmp = QByteArray::fromHex("FFE10022") + QByteArray("http://ns.adobe.com/xap/1.0/\0", 29)
+        + QByteArray(3, ' ');
+    const OrientationAgreement rows[] = {
+        { "orientation 6 as a SHORT, magic 42", exifBlock(6, 42, 3), true },
+        { "TIFF magic 43", exifBlock(6, 43, 3), false },
+        { "orientation stored as a LONG", exifBlock(6, 42, 4), false },
+        { "a good block after one with the wrong magic", exifBlock(6, 43, 3) + exifBlock(6, 42, 3), false },
+        { "an XMP block before the EXIF block", xmp + exifBlock(6, 42, 3), true },
+    };
+    for (const OrientationAgreement &row : rows) {
+        SCOPED_TRACE(row.name);
+        DemoCopy tour;
+        QByteArray jpeg = encodedPicture(QSize(400, 300), "JPEG");
+        jpeg.insert(2, row.app1);
+        write(QStringLiteral("Images/02.jpg"), jpeg);
+        const Picture picture = PictureLoader::load(QStringLiteral("Images\\02.jpg"));
+        const bool playerTurns = picture.naturalWidth == 300 && picture.naturalHeight == 400;
+        EXPECT_EQ(playerTurns, row.playerTurns);
+        const TourCheckResult result = checkHere();
+        bool reported = false;
+        for (const Finding &f : result.findings)
+            reported = reported || (f.stop == 2 && f.code == u"picture-orientation");
+        EXPECT_EQ(reported, playerTurns) << describe(result);
+    }
+}
 
 // The lines an inexact [END] lets into a section as slides are one fault, an
 // error (each is an error box while the stop plays), not three per line.
