@@ -204,13 +204,15 @@ x_run() {
 
 # ---------------------------------------------------------------- Wayland
 wayland_run() {
-  if ! id "$user" >/dev/null 2>&1; then
-    [ "$(id -u)" -eq 0 ] || fail "user $user is missing (useradd -r $user)"
-    useradd -r -M -s /usr/sbin/nologin "$user"
-  fi
+  # weston's desktop shell does not run as root: as root the compositor and
+  # the player run as an unprivileged user of their own; as a user, as that user.
   local as runtime log status player_pid
-  if [ "$(id -un)" = "$user" ]; then as=(env); elif [ "$(id -u)" -eq 0 ]; then as=(runuser -u "$user" --); else
-    as=(sudo -u "$user"); fi
+  if [ "$(id -u)" -eq 0 ]; then
+    id "$user" >/dev/null 2>&1 || useradd -r -M -s /usr/sbin/nologin "$user"
+    as=(runuser -u "$user" --)
+  else
+    as=(env)
+  fi
   runtime=$work/xdg-runtime
   mkdir -p "$runtime" && chown "$user" "$runtime" 2>/dev/null || true
   chmod 700 "$runtime"
