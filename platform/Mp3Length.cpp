@@ -9,7 +9,9 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -22,6 +24,85 @@ struct HandleDeleter
         mpg123_close(handle);
         mpg123_delete(handle);
     }
+};
+
+// The file, read for the decoder in large blocks. The decoder asks for a few
+// bytes at a time (each frame's header, then its body); straight from the
+// file that is several system calls per frame, which made the kernel's read
+// path most of a scan's time and slowed scans running side by side.
+class BufferedReader
+{
+public:
+    explicit BufferedReader(const QString &path) : m_file(path) { }
+
+    bool open() { return m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+
+    static mpg123_ssize_t read(void *handle, void *into, size_t count)
+    {
+        return static_cast<BufferedReader *>(handle)->readInto(static_cast<char *>(into), count);
+    }
+
+    static off_t seek(void *handle, off_t offset, int whence)
+    {
+        return static_cast<BufferedReader *>(handle)->seekTo(offset, whence);
+    }
+
+private:
+    static constexpr qint64 kBlock = 256 * 1024;
+
+    mpg123_ssize_t readInto(char *into, size_t count)
+    {
+        size_t copied = 0;
+        while (copied < count) {
+            if (m_next == qsizetype(m_block.size())) {
+                if (!refill())
+                    return copied > 0 ? mpg123_ssize_t(copied) : -1;
+                if (m_block.isEmpty())
+                    break;
+            }
+            const size_t n = std::min(count - copied, size_t(m_block.size() - m_next));
+            std::memcpy(into + copied, m_block.constData() + m_next, n);
+            copied += n;
+            m_next += qsizetype(n);
+        }
+        return mpg123_ssize_t(copied);
+    }
+
+    bool refill()
+    {
+        m_blockAt += m_block.size();
+        m_block.resize(kBlock);
+        const qint64 got = m_file.read(m_block.data(), kBlock);
+        m_block.resize(got > 0 ? qsizetype(got) : 0);
+        m_next = 0;
+        return got >= 0;
+    }
+
+    off_t seekTo(off_t offset, int whence)
+    {
+        const qint64 now = m_blockAt + m_next;
+        const qint64 target = whence == SEEK_SET ? offset
+            : whence == SEEK_CUR                 ? now + offset
+            : whence == SEEK_END                 ? m_file.size() + offset
+                                                 : -1;
+        if (target < 0)
+            return -1;
+        if (target >= m_blockAt && target <= m_blockAt + m_block.size()) {
+            m_next = qsizetype(target - m_blockAt);
+            return off_t(target);
+        }
+        if (!m_file.seek(target))
+            return -1;
+        m_blockAt = target;
+        m_block.clear();
+        m_next = 0;
+        return off_t(target);
+    }
+
+    QFile m_file;
+    QByteArray m_block;
+    qint64 m_blockAt = 0; // file offset of m_block's first byte
+    qsizetype m_next = 0; // next byte of m_block to hand out
 };
 
 QString reasonOf(int code)
@@ -158,6 +239,8 @@ Mp3Length Mp3Length::scan(const QString &path, const QString &builtName)
     if (initialised != MPG123_OK)
         throw Error(MediaPlayer::cannotPlayMessage(builtName, reasonOf(initialised)));
 
+    // Outlives the handle, which reads through it.
+    BufferedReader reader(path);
     int code = MPG123_OK;
     const std::unique_ptr<mpg123_handle, HandleDeleter> handle(mpg123_new(nullptr, &code));
     if (!handle)
@@ -166,7 +249,10 @@ Mp3Length Mp3Length::scan(const QString &path, const QString &builtName)
     // matches what SDL_mixer's own mpg123 decoder plays.
     mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
 
-    if (mpg123_open(handle.get(), QFile::encodeName(path).constData()) != MPG123_OK)
+    if (!reader.open()
+        || mpg123_replace_reader_handle(handle.get(), BufferedReader::read, BufferedReader::seek, nullptr)
+            != MPG123_OK
+        || mpg123_open_handle(handle.get(), &reader) != MPG123_OK)
         throw Error::cannotOpenFile(builtName);
 
     const QString noAudio = QStringLiteral("it holds no MPEG audio");

@@ -255,6 +255,12 @@ TEST(Mp3Length, HeaderGivesTheDecodedLengthAndIsTrustedOnlyWhenTheFileAgrees)
     ASSERT_GT(xingAt, 0);
     withoutFrameCount[xingAt + 7] = char(quint8(withoutFrameCount[xingAt + 7]) & ~1);
 
+    QByteArray longerThanReadBlocks;
+    const QByteArray noXing = fixtureBytes("vbr-without-xing-header.mp3");
+    while (longerThanReadBlocks.size() < 3 * 256 * 1024)
+        longerThanReadBlocks += noXing;
+    longerThanReadBlocks += fixtureBytes("id3v2-and-id3v1-tags.mp3").right(128);
+
     const struct
     {
         const char *name;
@@ -276,6 +282,9 @@ TEST(Mp3Length, HeaderGivesTheDecodedLengthAndIsTrustedOnlyWhenTheFileAgrees)
         { "Xing header without frame count", withoutFrameCount, false },
         { "cut short by five frames", cutShort, false, true },
         { "another track appended", vbr + vbr, false },
+        // The scan reads the file in blocks; a frame and the ID3v1 tag at
+        // the end fall across and after block boundaries.
+        { "tracks back to back over several read blocks", longerThanReadBlocks, false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
