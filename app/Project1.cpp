@@ -6,6 +6,7 @@
 #include "kiosk/StatusFile.h"
 #include "platform/ErrorReport.h"
 #include "startup/CommandLine.h"
+#include "startup/FontWarmUp.h"
 #include "startup/ScriptedInput.h"
 #include "startup/TourFolderChoice.h"
 #include "ui/Appearance.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 
@@ -42,11 +44,16 @@ int main(int argc, char **argv)
     }
     const PlayerOptions &options = commandLine.options();
 
+    // The fonts' caches fill while the application object connects to the
+    // display; the first frame's controls then find them ready.
+    FontWarmUp fonts;
     // Only the program's own name reaches the application object, so no
     // toolkit option of the command line is acted on.
     int argumentCount = 1;
     char *applicationArguments[] = { argv[0], nullptr };
     QApplication application(argumentCount, applicationArguments);
+    fonts.applicationReady();
+    const auto fontsDone = qScopeGuard([&fonts] { fonts.wait(); });
     QCoreApplication::setOrganizationName(QStringLiteral("sonavia"));
     QCoreApplication::setApplicationName(QStringLiteral("sonavia-player"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.sonavia.Player"));

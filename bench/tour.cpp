@@ -24,6 +24,7 @@
 //
 // Usage: bench-tour [--stops N (3)] [--track-seconds S (20)]
 //                   [--megapixels M (24)] [--no-startup] [--record SOURCE]
+//                   [--startup-only [--runs N (5)]]
 // For the resident size over a long run: --stops 300 --track-seconds 2
 // --megapixels 4 --no-startup. --record SOURCE also records a PulseAudio
 // source (a null sink's monitor, with SDL_AUDIODRIVER=pulseaudio playing into
@@ -38,6 +39,7 @@
 #include "platform/SdlMediaPlayer.h"
 #include "platform/Timer.h"
 #include "playback/StopController.h"
+#include "startup/FontWarmUp.h"
 #include "ui/Gauge.h"
 #include "ui/ImageView.h"
 #include "ui/ListBox.h"
@@ -71,9 +73,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -762,12 +766,25 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
         qputenv("SDL_AUDIODRIVER", "dummy");
+    // The player's child starts as the program does: its fonts' caches fill
+    // while the application object is made.
+    std::optional<FontWarmUp> fonts;
+    if (std::find_if(argv + 1, argv + argc, [](const char *a) { return std::strcmp(a, "--startup") == 0; })
+        != argv + argc)
+        fonts.emplace();
     QApplication app(argc, argv);
+    if (fonts)
+        fonts->applicationReady();
     const QStringList args = app.arguments();
     if (args.contains(QStringLiteral("--bare")))
         return bareWindow(app);
-    if (const qsizetype at = args.indexOf(QStringLiteral("--startup")); at >= 0 && at + 1 < args.size())
-        return startupOnly(app, args[at + 1]);
+    if (const qsizetype at = args.indexOf(QStringLiteral("--startup")); at >= 0 && at + 1 < args.size()) {
+        const int rc = startupOnly(app, args[at + 1]);
+        fonts->wait();
+        return rc;
+    }
+    if (fonts)
+        fonts->wait();
 
     const auto option = [&](const char *name, int fallback) {
         const qsizetype at = args.indexOf(QString::fromLatin1(name));
@@ -778,6 +795,9 @@ int main(int argc, char **argv)
     tour.trackSeconds = std::max(2, option("--track-seconds", 20));
     const int megapixels = std::max(1, option("--megapixels", 24));
     const bool withStartup = !args.contains(QStringLiteral("--no-startup"));
+    // Only the first frames, each child run N times: for work on start-up.
+    const bool startupOnlyRun = args.contains(QStringLiteral("--startup-only"));
+    const int startupRuns = std::max(1, option("--runs", 5));
     const qsizetype recordAt = args.indexOf(QStringLiteral("--record"));
     const QString recordSource = recordAt >= 0 && recordAt + 1 < args.size() ? args[recordAt + 1] : QString();
 
@@ -811,7 +831,7 @@ int main(int argc, char **argv)
         writeCatalogue(many.path(), 10000, { { 5000 } });
         std::vector<double> bare, player, manyStops;
         std::vector<double> bareR, playerR;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < startupRuns; ++i) {
             const ChildResult b = runChild({ QStringLiteral("--bare") });
             const ChildResult p = runChild({ QStringLiteral("--startup"), tour.dir });
             const ChildResult m = runChild({ QStringLiteral("--startup"), many.path() });
@@ -826,6 +846,21 @@ int main(int argc, char **argv)
         manyMs = median(manyStops);
         bareRss = qint64(median(bareR));
         playerChildRss = qint64(median(playerR));
+        if (startupOnlyRun) {
+            const auto row = [](const char *name, std::vector<double> v) {
+                std::sort(v.begin(), v.end());
+                std::printf("  %-28s median %6.1f ms  min %6.1f  max %6.1f  (%zu runs)\n", name, median(v),
+                            v.front(), v.back(), v.size());
+            };
+            row("bare Qt full-screen window", bare);
+            row("player", player);
+            row("player with 10,000 stops", manyStops);
+            target("first full-screen frame (x bare Qt full-screen window)", playerMs / bareMs, "x", 1.5);
+            target("first full-screen frame with 10,000 stops (x bare window)", manyMs / bareMs, "x", 2.0);
+            std::printf("resident size of a bare Qt full-screen window: %lld KiB, player: %lld KiB\n",
+                        static_cast<long long>(bareRss), static_cast<long long>(playerChildRss));
+            return 0;
+        }
     }
 
     // The tour itself, in this process.

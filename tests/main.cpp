@@ -4,6 +4,7 @@
 #include "PreparerRunners.h"
 
 #include "platform/ErrorReport.h"
+#include "ui/ReadAhead.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>
@@ -35,6 +36,9 @@ int main(int argc, char **argv)
     // A stop text is laid out within the start of its stop, unless a test
     // asks for the step of its own.
     TForm1::setStopTextInStepsForNew(false);
+    // The start-up reads each file at its step, unless a test asks for the
+    // reads ahead on their threads.
+    ReadAhead::setInBackgroundForNew(false);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

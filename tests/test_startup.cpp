@@ -14,6 +14,7 @@
 #include "ui/ImageView.h"
 #include "ui/ListBox.h"
 #include "ui/Panel.h"
+#include "ui/ReadAhead.h"
 #include "ui/RichTextView.h"
 #include "ui/SpeedButton.h"
 #include "ui/Unit1.h"
@@ -24,6 +25,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -327,46 +329,94 @@ TEST_F(StartUp, MissingContentFileIsReportedAndSkipsTheStepsAfterIt)
         { "logoImage.bmp", "Cannot open file logoImage.bmp.", true, true, false },
         { "karta.jpg", "Cannot open file karta.jpg.", true, true, true },
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.file);
+    // Alike whether each file is read at its step or ahead, while the
+    // controls are made: the error is raised at the same step.
+    for (const bool ahead : { false, true })
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.file);
+            SCOPED_TRACE(ahead ? "read ahead" : "read at its step");
+            ReadAhead::setInBackgroundForNew(ahead);
+            const auto restore = qScopeGuard([] { ReadAhead::setInBackgroundForNew(false); });
+            ResetCatalogue();
+            m_report.clear();
+            writeTour();
+            remove(QString::fromLatin1(c.file));
+            TForm1 &f = start();
+            EXPECT_EQ(m_report.messages(), QStringList { QString::fromLatin1(c.message) });
+
+            EXPECT_EQ(f.geometry() == QRect(0, 0, 1024, 768), c.laidOut);
+            EXPECT_EQ(bool(f.windowFlags() & Qt::FramelessWindowHint), c.laidOut);
+            EXPECT_EQ(f.sMemo1->geometry() == QRect(30, 50, 447, 427), c.memoPlaced);
+            EXPECT_EQ(f.spisokeksk->geometry() == QRect(423, 40, 177, 156), c.listPlaced);
+            EXPECT_EQ(f.sButton1->geometry() == QRect(635, 40, 359, 41), c.listPlaced);
+            const struct
+            {
+                const QWidget *widget;
+                QRect laidOut;
+            } afterTheMap[] = {
+                { f.prosmotr, { 30, 40, 359, 41 } },
+                { f.stop, { 30, 91, 359, 41 } },
+                { f.panelmediacontrol, { 30, 40, 359, 92 } },
+                { f.play, { 134, 6, 41, 41 } },
+                { f.prevtrac, { 85, 6, 41, 41 } },
+                { f.progress, { 85, 56, 188, 20 } },
+                { f.exit, { 30, 142, 359, 41 } },
+                { f.karta, { 0, 0, 3000, 2000 } },
+            };
+            for (const auto &control : afterTheMap) {
+                SCOPED_TRACE(control.widget->objectName().toStdString());
+                EXPECT_NE(describe(control.widget->geometry()), describe(control.laidOut));
+            }
+            // stop is disabled only once the map has been loaded.
+            EXPECT_TRUE(f.stop->isEnabled());
+            EXPECT_TRUE(f.soprtext->caption().isEmpty());
+            EXPECT_TRUE(f.soprpicture->caption().isEmpty());
+            EXPECT_EQ(f.spisokeksk->count(), 0);
+            // The window still works: its buttons and list are there to use.
+            EXPECT_TRUE(f.exit->isEnabled());
+        }
+}
+
+TEST_F(StartUp, FilesReadAheadStartTheWindowAsReadingEachAtItsStep)
+{
+    QStringList names;
+    for (int i = 1; i <= 12; ++i)
+        names << QStringLiteral("Остановка %1").arg(i);
+    struct Start
+    {
+        QStringList items;
+        QString title;
+        qint32 instructions = 0;
+        qint32 about = 0;
+        QImage cover;
+        QRect coverRect;
+        QImage logo;
+    };
+    const auto startWith = [&](bool ahead) {
+        ReadAhead::setInBackgroundForNew(ahead);
+        const auto restore = qScopeGuard([] { ReadAhead::setInBackgroundForNew(false); });
         ResetCatalogue();
         m_report.clear();
-        writeTour();
-        remove(QString::fromLatin1(c.file));
+        writeTour(QStringLiteral("Old town"), names, QSize(1400, 1300));
         TForm1 &f = start();
-        EXPECT_EQ(m_report.messages(), QStringList { QString::fromLatin1(c.message) });
-
-        EXPECT_EQ(f.geometry() == QRect(0, 0, 1024, 768), c.laidOut);
-        EXPECT_EQ(bool(f.windowFlags() & Qt::FramelessWindowHint), c.laidOut);
-        EXPECT_EQ(f.sMemo1->geometry() == QRect(30, 50, 447, 427), c.memoPlaced);
-        EXPECT_EQ(f.spisokeksk->geometry() == QRect(423, 40, 177, 156), c.listPlaced);
-        EXPECT_EQ(f.sButton1->geometry() == QRect(635, 40, 359, 41), c.listPlaced);
-        const struct
-        {
-            const QWidget *widget;
-            QRect laidOut;
-        } afterTheMap[] = {
-            { f.prosmotr, { 30, 40, 359, 41 } },
-            { f.stop, { 30, 91, 359, 41 } },
-            { f.panelmediacontrol, { 30, 40, 359, 92 } },
-            { f.play, { 134, 6, 41, 41 } },
-            { f.prevtrac, { 85, 6, 41, 41 } },
-            { f.progress, { 85, 56, 188, 20 } },
-            { f.exit, { 30, 142, 359, 41 } },
-            { f.karta, { 0, 0, 3000, 2000 } },
-        };
-        for (const auto &control : afterTheMap) {
-            SCOPED_TRACE(control.widget->objectName().toStdString());
-            EXPECT_NE(describe(control.widget->geometry()), describe(control.laidOut));
-        }
-        // stop is disabled only once the map has been loaded.
-        EXPECT_TRUE(f.stop->isEnabled());
-        EXPECT_TRUE(f.soprtext->caption().isEmpty());
-        EXPECT_TRUE(f.soprpicture->caption().isEmpty());
-        EXPECT_EQ(f.spisokeksk->count(), 0);
-        // The window still works: its buttons and list are there to use.
-        EXPECT_TRUE(f.exit->isEnabled());
-    }
+        EXPECT_TRUE(m_report.messages().isEmpty());
+        return Start { items(f.spisokeksk), tourTitle,          instructionsLine,
+                       aboutLine,           f.picture->image(), f.picture->geometry(),
+                       f.logoImage->image() };
+    };
+    const Start atItsStep = startWith(false);
+    const Start ahead = startWith(true);
+    EXPECT_EQ(ahead.items, atItsStep.items);
+    EXPECT_EQ(ahead.items.size(), 12);
+    EXPECT_EQ(ahead.title, QStringLiteral("Old town"));
+    EXPECT_EQ(ahead.instructions, atItsStep.instructions);
+    EXPECT_EQ(ahead.about, atItsStep.about);
+    EXPECT_GT(ahead.about, 0);
+    EXPECT_EQ(describe(ahead.coverRect), describe(atItsStep.coverRect));
+    EXPECT_FALSE(ahead.cover.isNull());
+    EXPECT_TRUE(ahead.cover == atItsStep.cover);
+    EXPECT_FALSE(ahead.logo.isNull());
+    EXPECT_TRUE(ahead.logo == atItsStep.logo);
 }
 
 TEST_F(StartUp, KeepsTheStackingAndTabOrderOfTheWindow)

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev
-  libjpeg62-turbo-dev libsdl2-mixer-dev libmpg123-dev
+  libjpeg62-turbo-dev libsdl2-mixer-dev libmpg123-dev libfontconfig-dev
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation2
 )

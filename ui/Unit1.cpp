@@ -22,6 +22,7 @@
 #include "ui/PictureFit.h"
 #include "ui/PicturePreparer.h"
 #include "ui/PictureViews.h"
+#include "ui/ReadAhead.h"
 #include "ui/RichTextView.h"
 #include "ui/SpeedButton.h"
 #include "ui/TypedCharacter.h"
@@ -127,7 +128,37 @@ constexpr qint32 kMapFocusMarginPx = 40;
 
 bool s_stopTextInSteps = true;
 
+const QString kCoverName = QStringLiteral("Images\\oblozhka.jpg");
+const QString kLogoName = QStringLiteral("logoImage.bmp");
+
+// The cover decoded for a picture panel of `panel`'s size.
+Picture loadCover(QSize panel)
+{
+    return PictureLoader::load(kCoverName,
+                               [panel](QSize natural) { return CoverFit(natural, panel, nullptr).size(); });
+}
+
+Picture loadLogo(QSize size)
+{
+    return PictureLoader::load(kLogoName, [size](QSize) { return size; });
+}
+
 } // namespace
+
+// The files of the first frame, read while the controls are made; each read
+// writes only its own result here until its step takes it.
+struct TForm1::StartupReads
+{
+    std::vector<ekskursija> stops;
+    QSize coverPanel;
+    Picture cover;
+    QSize logoSize;
+    Picture logo;
+    // After the results they write: destroyed, and so waited for, first.
+    std::unique_ptr<ReadAhead> catalogue;
+    std::unique_ptr<ReadAhead> coverRead;
+    std::unique_ptr<ReadAhead> logoRead;
+};
 
 void TForm1::setStopTextInStepsForNew(bool inSteps)
 {
@@ -161,6 +192,7 @@ TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
     // Errors are logged with the stop that was playing.
     ErrorReport::setStopNumber([this] { return std::max(0, m_controller->currentStop() + 1); });
 
+    beginStartupReads();
     // Before the controls exist, so that each is named as it is made.
     AccessibleNames::install();
     createControls();
@@ -168,6 +200,25 @@ TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
     connectHandlers();
     qApp->installEventFilter(this);
     ErrorReport::guard([this] { FormCreate(this); });
+    // A read whose step was not reached is waited for and dropped.
+    m_startupReads.reset();
+}
+
+void TForm1::beginStartupReads()
+{
+    // The picture panel's and the logo's sizes follow from the screen's alone.
+    Layout::Input input;
+    input.screen = screenSize();
+    const Layout::MainLayout l = Layout::compute(input);
+    m_startupReads = std::make_unique<StartupReads>();
+    StartupReads &reads = *m_startupReads;
+    reads.coverPanel = l.sPanel1.size();
+    reads.logoSize = l.logoImage.size();
+    // Nothing reads the catalogue's globals before its step: no event is
+    // handled while the window is made.
+    reads.catalogue = std::make_unique<ReadAhead>([&reads] { LoadCatalogue(reads.stops); });
+    reads.coverRead = std::make_unique<ReadAhead>([&reads] { reads.cover = loadCover(reads.coverPanel); });
+    reads.logoRead = std::make_unique<ReadAhead>([&reads] { reads.logo = loadLogo(reads.logoSize); });
 }
 
 TForm1::~TForm1()
@@ -403,7 +454,14 @@ void TForm1::FormCreate(QObject *)
 
     {
         const ErrorReport::FileScope scope(QStringLiteral("config.txt"));
-        LoadCatalogue(stops);
+        if (m_startupReads && m_startupReads->catalogue) {
+            // Read while the controls were made; its error is raised here.
+            const std::unique_ptr<ReadAhead> read = std::move(m_startupReads->catalogue);
+            read->take();
+            stops = std::move(m_startupReads->stops);
+        } else {
+            LoadCatalogue(stops);
+        }
     }
 
     layOutForScreen();
@@ -456,8 +514,14 @@ void TForm1::layOutForScreen()
 
     logoImage->setGeometry(l.logoImage);
     const QSize logoSize = logoImage->size();
-    const Picture logo
-        = PictureLoader::load(QStringLiteral("logoImage.bmp"), [logoSize](QSize) { return logoSize; });
+    Picture logo;
+    if (m_startupReads && m_startupReads->logoSize == logoSize && m_startupReads->logoRead) {
+        const std::unique_ptr<ReadAhead> read = std::move(m_startupReads->logoRead);
+        read->take();
+        logo = std::move(m_startupReads->logo);
+    } else {
+        logo = loadLogo(logoSize);
+    }
     logoImage->setPicture(logo);
     logoImage->setTransparentColor(QColor(255, 255, 255));
     logoImage->setStretch(true);
@@ -487,10 +551,16 @@ void TForm1::showCover()
 {
     // The cover: never offered in the enlarged view, so zoom stays disabled.
     const QSize panel = sPanel1->size();
-    const QString name = QStringLiteral("Images\\oblozhka.jpg");
-    const ErrorReport::FileScope scope(name);
-    const Picture cover = PictureLoader::load(
-        name, [panel](QSize natural) { return CoverFit(natural, panel, nullptr).size(); });
+    const ErrorReport::FileScope scope(kCoverName);
+    Picture cover;
+    // At start-up it was read while the controls were made.
+    if (m_startupReads && m_startupReads->coverPanel == panel && m_startupReads->coverRead) {
+        const std::unique_ptr<ReadAhead> read = std::move(m_startupReads->coverRead);
+        read->take();
+        cover = std::move(m_startupReads->cover);
+    } else {
+        cover = loadCover(panel);
+    }
     bool stretch = false;
     const QRect coverRect = CoverFit(QSize(cover.naturalWidth, cover.naturalHeight), panel, &stretch);
     picture->setPicture(cover);

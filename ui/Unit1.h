@@ -225,6 +225,10 @@ private:
     // The cover in the picture panel, fitted as at start-up.
     void showCover();
     void createAccessControls();
+    // Begins reading the catalogue, the cover and the logo on threads of
+    // their own (ReadAhead.h) while the controls are made; FormCreate takes
+    // each at its step.
+    void beginStartupReads();
     // The stop's audio plays (not paused, not ended, not failed).
     bool playing() const;
     void moveMapFocus(int step);
@@ -236,6 +240,9 @@ private:
     std::unique_ptr<MediaPlayer> m_mediaplayer;
     std::unique_ptr<Form1Screen> m_screen;
     std::unique_ptr<PicturePreparer> m_preparer;
+    struct StartupReads;
+    // Only until FormCreate has run.
+    std::unique_ptr<StartupReads> m_startupReads;
     bool m_mapReady = false;
     bool m_firstPainted = false;
     // Made after the clock, the player and the screen it drives, and

@@ -1,0 +1,42 @@
+// Fills the font caches on a thread of its own while the program starts, so
+// that the first control that takes a font finds them ready: fontconfig's
+// configuration and font list from the start of main (while the application
+// object connects to the display), then Qt's font database once that object
+// exists. Nothing else runs on the thread, and it touches no widget.
+//
+// Contract:
+// - Construct it before the application object; call applicationReady()
+//   right after that object is made; wait() (or destroy it) before the
+//   application object is destroyed.
+// - wait() without applicationReady() stops the thread after fontconfig.
+// - What the caches hold is what the first font would have filled them with;
+//   a font asked for on the GUI thread meanwhile waits for the font
+//   database's own lock, so nothing is read twice.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+class FontWarmUp
+{
+public:
+    FontWarmUp();
+    ~FontWarmUp();
+    FontWarmUp(const FontWarmUp &) = delete;
+    FontWarmUp &operator=(const FontWarmUp &) = delete;
+
+    // The QGuiApplication exists: Qt's font database may be filled next.
+    void applicationReady();
+    // Returns once the thread has ended.
+    void wait();
+
+private:
+    void run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_applicationReady = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
