@@ -56,6 +56,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
@@ -492,27 +493,30 @@ bool makeTour(Tour &tour, int megapixels)
 
 // ---- Children: the first frame --------------------------------------------
 
-// Runs the event loop until the window's first paint has been flushed, then
-// prints the moment and the resident size.
+// Runs the event loop until the window's first full-screen paint has been
+// flushed, then prints the moment and the resident size.
 int reportFirstFrame(QApplication &app, QWidget &window, bool waitForMap)
 {
     struct Watch : QObject
     {
+        const QWidget *window = nullptr;
         bool seen = false;
-        bool eventFilter(QObject *, QEvent *event) override
+        bool eventFilter(QObject *watched, QEvent *event) override
         {
-            if (!seen && event->type() == QEvent::UpdateRequest) {
+            // The window's own paint comes first in a frame, before its
+            // children's; a paint at a smaller size is not the frame sought.
+            if (!seen && event->type() == QEvent::Paint && watched == window
+                && window->size() == window->screen()->size()) {
                 seen = true;
-                // Runs once the paint of this update has been drawn and flushed.
+                // Runs once the whole frame has been drawn and flushed.
                 QTimer::singleShot(
                     0, [] { std::printf("FIRSTFRAME %lld\n", static_cast<long long>(monotonicNs())); });
             }
             return false;
         }
     } watch;
+    watch.window = &window;
     window.installEventFilter(&watch);
-    if (window.windowHandle())
-        window.windowHandle()->installEventFilter(&watch);
     QTimer settle;
     settle.setInterval(50);
     int ticks = 0;
@@ -533,6 +537,10 @@ int bareWindow(QApplication &app)
 {
     QWidget window;
     window.setWindowFlag(Qt::FramelessWindowHint);
+    // Without a window manager (a bare X server, a kiosk's) the state alone
+    // leaves the window at its default 640 x 480; the player, too, sets the
+    // screen's geometry itself.
+    window.setGeometry(window.screen()->geometry());
     window.setWindowState(Qt::WindowFullScreen);
     window.show();
     return reportFirstFrame(app, window, false);
