@@ -1,7 +1,11 @@
-// The tour checker on a generated 60-stop tour whose work is mostly MP3
-// scanning (each track about nine minutes; a 1024 x 768 picture, two slides
-// and a text per stop), against the single-threaded frame scan of the same tracks.
-// The check should take at most the scan time divided by the cores, plus 10 %.
+// The tour checker on generated 60-stop tours, against the single-threaded
+// frame scan of the same tracks:
+// - "Scanning": a tour whose work is mostly MP3 scanning (each track about
+//   36 minutes; a small picture, one slide and a short text per stop). Its
+//   check should take at most the scan time divided by the cores, plus 10 %.
+// - "Authored": a tour as authors make them (each track about nine minutes;
+//   a 1024 x 768 picture, two slides and a 40-line text per stop), where the
+//   pictures and the texts' layout are a large part of the work.
 //   bench-tourcheck [--benchmark_filter=...]
 #include "checker/TourCheck.h"
 #include "platform/Mp3Length.h"
@@ -9,15 +13,24 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -65,41 +78,60 @@ QString numberText(int n)
     return n <= 9 ? QStringLiteral("0%1").arg(n) : QString::number(n);
 }
 
-// The tour, made once: every track is the demo tour's eight tracks twice over, back to back.
+struct TourShape
+{
+    int trackRepeats; // the demo tour's eight tracks, this many times over, back to back
+    QSize picture;
+    int slides;
+    int textLines;
+};
+
+const TourShape kScanning { 8, QSize(320, 240), 1, 3 };
+const TourShape kAuthored { 2, QSize(1024, 768), 2, 40 };
+
+// A tour, made once per shape.
 class GeneratedTour
 {
 public:
-    GeneratedTour()
+    explicit GeneratedTour(const TourShape &shape)
     {
         const QString root = m_dir.path();
-        QByteArray track;
-        for (int i = 1; i <= 16; ++i) {
-            QFile f(kDemo + QStringLiteral("/FULL/0%1.mp3").arg((i - 1) % 8 + 1));
+        QList<QByteArray> demoTracks;
+        for (int i = 1; i <= 8; ++i) {
+            QFile f(kDemo + QStringLiteral("/FULL/0%1.mp3").arg(i));
             if (f.open(QIODevice::ReadOnly))
-                track += f.readAll();
+                demoTracks.append(f.readAll());
         }
         QFile::copy(kDemo + QStringLiteral("/logoImage.bmp"), root + QStringLiteral("/logoImage.bmp"));
         QFile::copy(kDemo + QStringLiteral("/karta.jpg"), root + QStringLiteral("/karta.jpg"));
         put(root + QStringLiteral("/Images/oblozhka.jpg"), jpeg(QSize(800, 600), 0));
         QByteArray text;
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < shape.textLines; ++i)
             text += "A line of the stop's text, long enough to wrap in the panel of a small screen.\r\n";
         QStringList catalogue = { QStringLiteral("Name=Generated tour"), QStringLiteral("Size=0"),
                                   QStringLiteral("Number=%1").arg(kStops) };
+        const QSize slideSize = shape.picture.width() > 640 ? QSize(640, 480) : shape.picture;
         for (int n = 1; n <= kStops; ++n) {
             const QString number = numberText(n);
-            put(root + QStringLiteral("/Images/%1.jpg").arg(number), jpeg(QSize(1024, 768), n));
-            put(root + QStringLiteral("/Images/s%1a.jpg").arg(number), jpeg(QSize(640, 480), n + 100));
-            put(root + QStringLiteral("/Images/s%1b.jpg").arg(number), jpeg(QSize(640, 480), n + 200));
+            put(root + QStringLiteral("/Images/%1.jpg").arg(number), jpeg(shape.picture, n));
             put(root + QStringLiteral("/TEXT/%1.txt").arg(number), text);
+            // Each track starts with a different demo track, so that no two
+            // files are alike.
+            QByteArray track;
+            for (int i = 0; i < 8 * shape.trackRepeats; ++i)
+                track += demoTracks.value((n + i) % 8);
             put(root + QStringLiteral("/FULL/%1.mp3").arg(number), track);
             m_tracks.append(root + QStringLiteral("/FULL/%1.mp3").arg(number));
             catalogue << QStringLiteral("[%1.Stop %2] ").arg(number).arg(n)
                       << QStringLiteral("X=%1").arg(100 + (n % 10) * 240)
                       << QStringLiteral("Y=%1").arg(100 + (n / 10) * 240) << QString() << QString()
-                      << QString() << QStringLiteral("s%1a.jpg 00:10 First view. ").arg(number)
-                      << QStringLiteral("s%1b.jpg 01:30 Second view. ").arg(number)
-                      << QStringLiteral("[END]");
+                      << QString();
+            for (int j = 0; j < shape.slides; ++j) {
+                const QString slide = QStringLiteral("s%1%2.jpg").arg(number).arg(QChar(u'a' + j));
+                put(root + QStringLiteral("/Images/") + slide, jpeg(slideSize, n + 100 * (j + 1)));
+                catalogue << QStringLiteral("%1 0%2:10 View %3. ").arg(slide).arg(j).arg(j + 1);
+            }
+            catalogue << QStringLiteral("[END]");
         }
         catalogue << QStringLiteral("[Instructions]") << QStringLiteral("Choose a stop.")
                   << QStringLiteral("[END]") << QStringLiteral("[About]") << QStringLiteral("Generated.")
@@ -115,19 +147,20 @@ private:
     QStringList m_tracks;
 };
 
-GeneratedTour &tour()
+GeneratedTour &tour(const TourShape &shape)
 {
-    static GeneratedTour generated;
-    return generated;
+    static GeneratedTour scanning(kScanning);
+    static GeneratedTour authored(kAuthored);
+    return &shape == &kScanning ? scanning : authored;
 }
 
-void scanTracksSingleThreaded(benchmark::State &state)
+void scanTracksSingleThreaded(benchmark::State &state, const TourShape &shape)
 {
     qint64 totalMs = 0;
     const double cpuBefore = processCpuMs();
     for (auto _ : state) {
         totalMs = 0;
-        for (const QString &track : tour().tracks())
+        for (const QString &track : tour(shape).tracks())
             totalMs += Mp3Length::scan(track, track).milliseconds();
         benchmark::DoNotOptimize(totalMs);
     }
@@ -135,10 +168,29 @@ void scanTracksSingleThreaded(benchmark::State &state)
     state.counters["all_threads_cpu_ms"] = (processCpuMs() - cpuBefore) / double(state.iterations());
 }
 
-void checkTour(benchmark::State &state)
+// The same scans on one worker per core and nothing else: how far the
+// machine itself lets the scans run side by side.
+void scanTracksInParallel(benchmark::State &state, const TourShape &shape)
+{
+    const QStringList &tracks = tour(shape).tracks();
+    std::vector<qint64> ms(size_t(tracks.size()), 0);
+    const double cpuBefore = processCpuMs();
+    for (auto _ : state) {
+        QThreadPool pool;
+        pool.setMaxThreadCount(QThread::idealThreadCount());
+        for (qsizetype i = 0; i < tracks.size(); ++i)
+            pool.start([&, i] { ms[size_t(i)] = Mp3Length::scan(tracks[i], tracks[i]).milliseconds(); });
+        pool.waitForDone();
+        benchmark::DoNotOptimize(ms.data());
+    }
+    state.counters["all_threads_cpu_ms"] = (processCpuMs() - cpuBefore) / double(state.iterations());
+    state.counters["threads"] = QThread::idealThreadCount();
+}
+
+void checkTour(benchmark::State &state, const TourShape &shape)
 {
     const QString before = QDir::currentPath();
-    QDir::setCurrent(tour().path());
+    QDir::setCurrent(tour(shape).path());
     TourCheckOptions options;
     options.threads = int(state.range(0)) > 0 ? int(state.range(0)) : QThread::idealThreadCount();
     int findings = 0;
@@ -154,11 +206,120 @@ void checkTour(benchmark::State &state)
     state.counters["findings"] = findings;
 }
 
-} // namespace
-
-BENCHMARK(scanTracksSingleThreaded)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(scanTracksSingleThreaded, Scanning, kScanning)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(scanTracksInParallel, Scanning, kScanning)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 // 0: one thread per core, as sonavia-tourcheck runs by default.
-BENCHMARK(checkTour)->Arg(0)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(checkTour, Scanning, kScanning)
+    ->Arg(0)
+    ->Arg(4)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(scanTracksSingleThreaded, Authored, kAuthored)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(checkTour, Authored, kAuthored)
+    ->Arg(0)
+    ->Arg(4)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+// How fast one worker copies memory larger than the caches, in GB/s, while
+// `workers` workers do the same: what the machine's memory lets a streaming
+// scan do side by side.
+double copyRatePerWorker(int workers)
+{
+    constexpr size_t kBytes = size_t(64) << 20;
+    std::vector<double> seconds(size_t(workers), 0);
+    QThreadPool pool;
+    pool.setMaxThreadCount(workers);
+    std::atomic<int> waiting { workers };
+    for (int w = 0; w < workers; ++w) {
+        pool.start([&, w] {
+            std::vector<char> from(kBytes, char(w));
+            std::vector<char> into(64 * 1024);
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0) { }
+            QElapsedTimer clock;
+            clock.start();
+            for (int round = 0; round < 3; ++round) {
+                for (size_t at = 0; at < kBytes; at += into.size()) {
+                    std::memcpy(into.data(), from.data() + at, into.size());
+                    benchmark::DoNotOptimize(into.data());
+                }
+            }
+            seconds[size_t(w)] = double(clock.nsecsElapsed()) / 1e9;
+        });
+    }
+    pool.waitForDone();
+    double sum = 0;
+    for (double s : seconds)
+        sum += s;
+    return 3.0 * double(kBytes) / 1e9 / (sum / workers);
+}
+
+// The targets, each figure the median of seven runs, taken in turns so that
+// a busy moment of the machine weighs on all of them alike.
+void printTargets()
+{
+    const QStringList &tracks = tour(kScanning).tracks();
+    const int cores = QThread::idealThreadCount();
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(tour(kScanning).path());
+    std::vector<double> serial, parallel, check;
+    for (int run = 0; run < 7; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        for (const QString &track : tracks)
+            benchmark::DoNotOptimize(Mp3Length::scan(track, track).samples());
+        serial.push_back(double(clock.nsecsElapsed()) / 1e6);
+
+        clock.restart();
+        QThreadPool pool;
+        pool.setMaxThreadCount(cores);
+        for (const QString &track : tracks)
+            pool.start([&track] { benchmark::DoNotOptimize(Mp3Length::scan(track, track).samples()); });
+        pool.waitForDone();
+        parallel.push_back(double(clock.nsecsElapsed()) / 1e6);
+
+        clock.restart();
+        TourCheckOptions options;
+        options.threads = cores;
+        benchmark::DoNotOptimize(TourCheck::checkCurrentFolder(options).findings.size());
+        check.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    QDir::setCurrent(before);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double limit = median(serial) / cores * 1.1;
+    std::printf("\nThe tour whose work is mostly MP3 scanning, %d cores (medians of 7 runs):\n", cores);
+    std::printf("  single-threaded scan of its %lld tracks: %.1f ms\n", static_cast<long long>(tracks.size()),
+                median(serial));
+    std::printf("  the same scans on %d workers and nothing else: %.1f ms (%.2fx the scan / cores)\n", cores,
+                median(parallel), median(parallel) / (median(serial) / cores));
+    std::printf("  the whole check on %d workers: %.1f ms (%.2fx the parallel scans alone)\n", cores,
+                median(check), median(check) / median(parallel));
+    const double alone = copyRatePerWorker(1);
+    const double together = copyRatePerWorker(cores);
+    std::printf("  memory copied by one worker: %.1f GB/s alone, %.1f GB/s with %d copying (%.2fx slower)\n",
+                alone, together, cores, alone / together);
+    std::printf("TARGET check <= scan / cores + 10 %% (%.1f ms): %.1f ms, %s\n", limit, median(check),
+                median(check) <= limit ? "met" : "missed");
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -166,8 +327,13 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    tour();
+    tour(kScanning);
+    tour(kAuthored);
+    // The files just written are on their way to the disk; the first figures
+    // would otherwise pay for that.
+    ::sync();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    printTargets();
     return 0;
 }

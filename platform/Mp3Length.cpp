@@ -26,7 +26,7 @@ struct HandleDeleter
     }
 };
 
-// The file, read for the decoder in large blocks. The decoder asks for a few
+// The file, read for the decoder in 64 KiB blocks. The decoder asks for a few
 // bytes at a time (each frame's header, then its body); straight from the
 // file that is several system calls per frame, which made the kernel's read
 // path most of a scan's time and slowed scans running side by side.
@@ -48,7 +48,7 @@ public:
     }
 
 private:
-    static constexpr qint64 kBlock = 256 * 1024;
+    static constexpr qint64 kBlock = 64 * 1024;
 
     mpg123_ssize_t readInto(char *into, size_t count)
     {
