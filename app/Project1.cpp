@@ -6,8 +6,8 @@
 #include "kiosk/StatusFile.h"
 #include "platform/ErrorReport.h"
 #include "startup/CommandLine.h"
-#include "startup/FontWarmUp.h"
 #include "startup/ScriptedInput.h"
+#include "startup/StartupWarmUp.h"
 #include "startup/TourFolderChoice.h"
 #include "ui/Appearance.h"
 #include "ui/ErrorBox.h"
@@ -44,16 +44,16 @@ int main(int argc, char **argv)
     }
     const PlayerOptions &options = commandLine.options();
 
-    // The fonts' caches fill while the application object connects to the
-    // display; the first frame's controls then find them ready.
-    FontWarmUp fonts;
+    // The fonts' and image readers' caches fill while the application object
+    // connects to the display; the first frame's controls find them ready.
+    StartupWarmUp warmUp;
     // Only the program's own name reaches the application object, so no
     // toolkit option of the command line is acted on.
     int argumentCount = 1;
     char *applicationArguments[] = { argv[0], nullptr };
     QApplication application(argumentCount, applicationArguments);
-    fonts.applicationReady();
-    const auto fontsDone = qScopeGuard([&fonts] { fonts.wait(); });
+    warmUp.applicationReady();
+    const auto warmUpDone = qScopeGuard([&warmUp] { warmUp.wait(); });
     QCoreApplication::setOrganizationName(QStringLiteral("sonavia"));
     QCoreApplication::setApplicationName(QStringLiteral("sonavia-player"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.sonavia.Player"));

@@ -39,7 +39,7 @@
 #include "platform/SdlMediaPlayer.h"
 #include "platform/Timer.h"
 #include "playback/StopController.h"
-#include "startup/FontWarmUp.h"
+#include "startup/StartupWarmUp.h"
 #include "ui/Gauge.h"
 #include "ui/ImageView.h"
 #include "ui/ListBox.h"
@@ -774,25 +774,25 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
         qputenv("SDL_AUDIODRIVER", "dummy");
-    // The player's child starts as the program does: its fonts' caches fill
-    // while the application object is made.
-    std::optional<FontWarmUp> fonts;
+    // The player's child starts as the program does: the first frame's
+    // caches fill while the application object is made.
+    std::optional<StartupWarmUp> warmUp;
     if (std::find_if(argv + 1, argv + argc, [](const char *a) { return std::strcmp(a, "--startup") == 0; })
         != argv + argc)
-        fonts.emplace();
+        warmUp.emplace();
     QApplication app(argc, argv);
-    if (fonts)
-        fonts->applicationReady();
+    if (warmUp)
+        warmUp->applicationReady();
     const QStringList args = app.arguments();
     if (args.contains(QStringLiteral("--bare")))
         return bareWindow(app);
     if (const qsizetype at = args.indexOf(QStringLiteral("--startup")); at >= 0 && at + 1 < args.size()) {
         const int rc = startupOnly(app, args[at + 1]);
-        fonts->wait();
+        warmUp->wait();
         return rc;
     }
-    if (fonts)
-        fonts->wait();
+    if (warmUp)
+        warmUp->wait();
 
     const auto option = [&](const char *name, int fallback) {
         const qsizetype at = args.indexOf(QString::fromLatin1(name));

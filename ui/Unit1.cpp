@@ -131,11 +131,28 @@ bool s_stopTextInSteps = true;
 const QString kCoverName = QStringLiteral("Images\\oblozhka.jpg");
 const QString kLogoName = QStringLiteral("logoImage.bmp");
 
-// The cover decoded for a picture panel of `panel`'s size.
+// The cover decoded for a picture panel of `panel`'s size. A cover the panel
+// shows stretched comes scaled as the panel would draw it, so that the first
+// paint only copies it (at start-up the scaling runs on the reading thread).
 Picture loadCover(QSize panel)
 {
-    return PictureLoader::load(kCoverName,
-                               [panel](QSize natural) { return CoverFit(natural, panel, nullptr).size(); });
+    Picture cover = PictureLoader::load(
+        kCoverName, [panel](QSize natural) { return CoverFit(natural, panel, nullptr).size(); });
+    bool stretch = false;
+    const QSize shown = CoverFit(QSize(cover.naturalWidth, cover.naturalHeight), panel, &stretch).size();
+    if (stretch && !cover.image.isNull() && !shown.isEmpty() && cover.image.size() != shown)
+        cover.image = cover.image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return cover;
+}
+
+// The stop list's rows: each stop's number, a full stop and its name.
+QStringList stopListItems(const std::vector<ekskursija> &records, qint32 count)
+{
+    QStringList items;
+    items.reserve(count);
+    for (qint32 i = 0; i < count; ++i)
+        items.append(QString::number(i + 1) + QLatin1Char('.') + records[size_t(i)].name);
+    return items;
 }
 
 Picture loadLogo(QSize size)
@@ -150,6 +167,8 @@ Picture loadLogo(QSize size)
 struct TForm1::StartupReads
 {
     std::vector<ekskursija> stops;
+    // The stop list's rows, made from the records just read.
+    QStringList items;
     QSize coverPanel;
     Picture cover;
     QSize logoSize;
@@ -216,7 +235,10 @@ void TForm1::beginStartupReads()
     reads.logoSize = l.logoImage.size();
     // Nothing reads the catalogue's globals before its step: no event is
     // handled while the window is made.
-    reads.catalogue = std::make_unique<ReadAhead>([&reads] { LoadCatalogue(reads.stops); });
+    reads.catalogue = std::make_unique<ReadAhead>([&reads] {
+        LoadCatalogue(reads.stops);
+        reads.items = stopListItems(reads.stops, qint32(reads.stops.size()));
+    });
     reads.coverRead = std::make_unique<ReadAhead>([&reads] { reads.cover = loadCover(reads.coverPanel); });
     reads.logoRead = std::make_unique<ReadAhead>([&reads] { reads.logo = loadLogo(reads.logoSize); });
 }
@@ -472,12 +494,12 @@ void TForm1::FormCreate(QObject *)
     centreCaptions();
 
     // In one insertion: a catalogue of thousands of stops fills the list in
-    // a fraction of the time its reading took.
+    // a fraction of the time its reading took. Rows read ahead were made
+    // with the records.
     const qint32 count = UsableStopCount();
-    QStringList items;
-    items.reserve(count);
-    for (qint32 i = 0; i < count; ++i)
-        items.append(QString::number(i + 1) + QLatin1Char('.') + stops[size_t(i)].name);
+    const QStringList items = m_startupReads && m_startupReads->items.size() == count
+        ? std::move(m_startupReads->items)
+        : stopListItems(stops, count);
     spisokeksk->addItems(items);
     // Selecting from code fires no click: nothing starts playing.
     spisokeksk->setItemIndex(0);

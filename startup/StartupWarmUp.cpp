@@ -1,19 +1,20 @@
-#include "startup/FontWarmUp.h"
+#include "startup/StartupWarmUp.h"
 
 #include <QFontDatabase>
+#include <QImageReader>
 #include <QStringList>
 
 #include <fontconfig/fontconfig.h>
 
-FontWarmUp::FontWarmUp() : m_thread([this] { run(); })
+StartupWarmUp::StartupWarmUp() : m_thread([this] { run(); })
 { }
 
-FontWarmUp::~FontWarmUp()
+StartupWarmUp::~StartupWarmUp()
 {
     wait();
 }
 
-void FontWarmUp::applicationReady()
+void StartupWarmUp::applicationReady()
 {
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -22,7 +23,7 @@ void FontWarmUp::applicationReady()
     m_changed.notify_one();
 }
 
-void FontWarmUp::wait()
+void StartupWarmUp::wait()
 {
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -33,7 +34,7 @@ void FontWarmUp::wait()
         m_thread.join();
 }
 
-void FontWarmUp::run()
+void StartupWarmUp::run()
 {
     // Reads fontconfig's configuration files and its cache of the installed
     // fonts: the larger part of the first font's cost.
@@ -46,4 +47,8 @@ void FontWarmUp::run()
     // Qt's font database (all its functions are thread-safe), filled through
     // the platform's integration.
     QFontDatabase::families();
+    // Loads the image format plugins, which the first image read (the
+    // skin's, in the first paint) looks through; image readers and their
+    // plugins serve any thread.
+    QImageReader::supportedImageFormats();
 }

@@ -1,0 +1,44 @@
+// Fills the caches of the first frame on a thread of its own while the
+// program starts, so that the first control that takes a font or draws a
+// skin's image finds them ready: fontconfig's configuration and font list
+// from the start of main (while the application object connects to the
+// display), then, once that object exists, Qt's font database and the image
+// format plugins (the skin's images are read through them). Nothing else
+// runs on the thread, and it touches no widget.
+//
+// Contract:
+// - Construct it before the application object; call applicationReady()
+//   right after that object is made; wait() (or destroy it) before the
+//   application object is destroyed.
+// - wait() without applicationReady() stops the thread after fontconfig.
+// - What the caches hold is what the first use would have filled them with;
+//   a font or an image reader asked for on the GUI thread meanwhile waits
+//   for its cache's own lock, so nothing is read twice.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+class StartupWarmUp
+{
+public:
+    StartupWarmUp();
+    ~StartupWarmUp();
+    StartupWarmUp(const StartupWarmUp &) = delete;
+    StartupWarmUp &operator=(const StartupWarmUp &) = delete;
+
+    // The QGuiApplication exists: Qt's font database may be filled next.
+    void applicationReady();
+    // Returns once the thread has ended.
+    void wait();
+
+private:
+    void run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_applicationReady = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
