@@ -43,6 +43,14 @@ int main(int argc, char **argv)
         break;
     }
     const PlayerOptions &options = commandLine.options();
+    const QString startFolder = QDir::currentPath();
+    // A tour named on the command line, or held by the current folder, is
+    // known before the application object is made: its catalogue is read
+    // meanwhile, and the main window takes it at its step.
+    if (const QString known = TourFolderChoice::knownFromTheStart(options, startFolder);
+        !known.isEmpty() && QDir::setCurrent(known)) {
+        TForm1::readCatalogueAhead();
+    }
 
     // The fonts' and image readers' caches fill while the application object
     // connects to the display; the first frame's controls find them ready.
@@ -64,7 +72,7 @@ int main(int argc, char **argv)
 
     QSettings settings;
     const QString folder
-        = TourFolderChoice::choose(options, QDir::currentPath(), settings, TourFolderChoice::askWithDialog);
+        = TourFolderChoice::choose(options, startFolder, settings, TourFolderChoice::askWithDialog);
     if (!folder.isEmpty() && !QDir::setCurrent(folder)) {
         std::fputs(qPrintable(QStringLiteral("sonavia-player: cannot open the tour folder '") + folder
                               + QStringLiteral("'.\n")),

@@ -774,12 +774,17 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
         qputenv("SDL_AUDIODRIVER", "dummy");
-    // The player's child starts as the program does: the first frame's
-    // caches fill while the application object is made.
+    // The player's child starts as the program does with a tour folder on
+    // its command line: the catalogue is read, and the first frame's caches
+    // fill, while the application object is made.
     std::optional<StartupWarmUp> warmUp;
-    if (std::find_if(argv + 1, argv + argc, [](const char *a) { return std::strcmp(a, "--startup") == 0; })
-        != argv + argc)
+    if (const auto at
+        = std::find_if(argv + 1, argv + argc, [](const char *a) { return std::strcmp(a, "--startup") == 0; });
+        at != argv + argc && at + 1 != argv + argc) {
+        if (QDir::setCurrent(QString::fromLocal8Bit(at[1])))
+            TForm1::readCatalogueAhead();
         warmUp.emplace();
+    }
     QApplication app(argc, argv);
     if (warmUp)
         warmUp->applicationReady();

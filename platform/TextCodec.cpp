@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <cstring>
+
 namespace {
 
 // Windows-1251 from 0x80 to 0xBF; 0xC0 to 0xFF are U+0410 to U+044F in order.
@@ -29,6 +31,15 @@ bool isValidUtf8(const QByteArray &bytes)
     const qsizetype size = bytes.size();
     qsizetype i = 0;
     while (i < size) {
+        // Eight ASCII bytes at a time: most of a catalogue or a text is ASCII.
+        if (size - i >= 8) {
+            quint64 eight;
+            std::memcpy(&eight, p + i, sizeof eight);
+            if ((eight & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char c = p[i];
         if (c < 0x80) {
             ++i;
@@ -129,8 +140,9 @@ QString decode(const QByteArray &bytes)
 
 QString decodeUpToNul(const QByteArray &bytes)
 {
-    const Encoding encoding = encodingOf(bytes);
-    if (encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE) {
+    // Only the mark tells UTF-16 (as in encodingOf), so that the whole file
+    // is looked through once, by decode below.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         QString text = decode(bytes);
         const qsizetype nul = text.indexOf(QChar(u'\0'));
         if (nul >= 0)

@@ -43,6 +43,13 @@ QString choose(const PlayerOptions &options, const QString &currentFolder, QSett
     return absolute;
 }
 
+QString knownFromTheStart(const PlayerOptions &options, const QString &currentFolder)
+{
+    if (!options.tourDir.isEmpty())
+        return QDir::cleanPath(QDir(currentFolder).absoluteFilePath(options.tourDir));
+    return holdsTour(currentFolder) ? currentFolder : QString();
+}
+
 QString askWithDialog(const QString &startFolder)
 {
     return QFileDialog::getExistingDirectory(nullptr, QStringLiteral("Папка экскурсии (с файлом config.txt)"),

@@ -29,6 +29,12 @@ using Ask = std::function<QString(const QString &startFolder)>;
 QString choose(const PlayerOptions &options, const QString &currentFolder, QSettings &settings,
                const Ask &ask);
 
+// The folder that choose() makes current without settings or asking, known
+// before the application object is made: the one named on the command line,
+// or `currentFolder` when it holds a tour. Empty when choose() has to look
+// further.
+QString knownFromTheStart(const PlayerOptions &options, const QString &currentFolder);
+
 // The standard folder dialog.
 QString askWithDialog(const QString &startFolder);
 

@@ -199,6 +199,23 @@ TEST_F(TourFolderChoiceTest, ArgumentOrCurrentFolderNeverAsks)
     EXPECT_TRUE(remembered().isEmpty());
 }
 
+// What is known before the application object exists is what the choice
+// then makes current, and nothing where it would look further.
+TEST_F(TourFolderChoiceTest, KnownFromTheStartIsWhatTheChoiceMakesCurrent)
+{
+    PlayerOptions named;
+    named.tourDir = QStringLiteral("../tourB");
+    EXPECT_EQ(TourFolderChoice::knownFromTheStart(named, path("home")), path("tourB"));
+    EXPECT_EQ(TourFolderChoice::knownFromTheStart(PlayerOptions(), path("tourA")), path("tourA"))
+        << "a tour in the current folder, which the choice stays in";
+    PlayerOptions kiosk;
+    kiosk.kiosk = true;
+    EXPECT_EQ(TourFolderChoice::knownFromTheStart(kiosk, path("home")), QString());
+    // Remembered, but only the settings know it.
+    EXPECT_EQ(choose(PlayerOptions(), path("home"), path("tourA")), path("tourA"));
+    EXPECT_EQ(TourFolderChoice::knownFromTheStart(PlayerOptions(), path("home")), QString());
+}
+
 TEST_F(TourFolderChoiceTest, AsksOnceAndRemembersTheChoice)
 {
     EXPECT_EQ(choose(PlayerOptions(), path("home"), path("tourA")), path("tourA"));

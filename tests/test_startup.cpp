@@ -419,6 +419,61 @@ TEST_F(StartUp, FilesReadAheadStartTheWindowAsReadingEachAtItsStep)
     EXPECT_TRUE(ahead.logo == atItsStep.logo);
 }
 
+// The program reads the catalogue before the application object when it
+// knows the tour's folder: the window made in that folder takes the read,
+// with its error at the same step; a window made elsewhere reads its own.
+TEST_F(StartUp, CatalogueReadBeforeTheWindowIsTakenInItsFolderAndDroppedElsewhere)
+{
+    ReadAhead::setInBackgroundForNew(true);
+    const auto restore = qScopeGuard([] { ReadAhead::setInBackgroundForNew(false); });
+    const QStringList twelve = [] {
+        QStringList names;
+        for (int i = 1; i <= 12; ++i)
+            names << QStringLiteral("Остановка %1").arg(i);
+        return names;
+    }();
+    QStringList expected;
+    for (int i = 0; i < twelve.size(); ++i)
+        expected << QStringLiteral("%1.%2").arg(i + 1).arg(twelve[i]);
+
+    {
+        SCOPED_TRACE("read ahead in the window's folder");
+        writeTour(QStringLiteral("Old town"), twelve);
+        TForm1::readCatalogueAhead();
+        TForm1 &f = start();
+        EXPECT_TRUE(m_report.messages().isEmpty()) << m_report.messages().join(u'\n').toStdString();
+        EXPECT_EQ(items(f.spisokeksk), expected);
+        EXPECT_EQ(tourTitle, QStringLiteral("Old town"));
+        EXPECT_GT(aboutLine, 0);
+    }
+    {
+        SCOPED_TRACE("read ahead in another folder");
+        m_form.reset();
+        ResetCatalogue();
+        {
+            // Another tour, current while the read runs.
+            const TourFolder other;
+            other.writeCatalogue(catalogue(QStringLiteral("Elsewhere"), threeStops));
+            TForm1::readCatalogueAhead();
+        }
+        TForm1 &f = start();
+        EXPECT_TRUE(m_report.messages().isEmpty()) << m_report.messages().join(u'\n').toStdString();
+        EXPECT_EQ(items(f.spisokeksk), expected);
+        EXPECT_EQ(tourTitle, QStringLiteral("Old town"));
+    }
+    {
+        SCOPED_TRACE("read ahead of a missing catalogue");
+        m_form.reset();
+        ResetCatalogue();
+        remove(QStringLiteral("config.txt"));
+        TForm1::readCatalogueAhead();
+        TForm1 &f = start();
+        EXPECT_EQ(m_report.messages(), QStringList { QStringLiteral("Cannot open file config.txt.") });
+        EXPECT_EQ(f.spisokeksk->count(), 0);
+        EXPECT_NE(f.geometry(), QRect(0, 0, 1024, 768));
+    }
+}
+
 TEST_F(StartUp, KeepsTheStackingAndTabOrderOfTheWindow)
 {
     writeTour();

@@ -35,6 +35,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QInputDevice>
 #include <QKeyEvent>
@@ -45,6 +46,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 TForm1 *Form1 = nullptr;
 
@@ -162,22 +164,53 @@ Picture loadLogo(QSize size)
 
 } // namespace
 
+namespace {
+
+// The catalogue read ahead of its step, into records of its own; the read
+// writes only here until its step takes it.
+struct CatalogueRead
+{
+    explicit CatalogueRead(QString readIn) : folder(std::move(readIn))
+    {
+        // Nothing reads the catalogue's globals before its step: no event is
+        // handled while the window is made.
+        read = std::make_unique<ReadAhead>([this] {
+            LoadCatalogue(stops);
+            items = stopListItems(stops, qint32(stops.size()));
+        });
+    }
+
+    const QString folder;
+    std::vector<ekskursija> stops;
+    // The stop list's rows, made from the records just read.
+    QStringList items;
+    // After the results it writes: destroyed, and so waited for, first.
+    std::unique_ptr<ReadAhead> read;
+};
+
+// Begun by readCatalogueAhead for the next main window.
+std::unique_ptr<CatalogueRead> s_catalogueAhead;
+
+} // namespace
+
 // The files of the first frame, read while the controls are made; each read
 // writes only its own result here until its step takes it.
 struct TForm1::StartupReads
 {
-    std::vector<ekskursija> stops;
-    // The stop list's rows, made from the records just read.
-    QStringList items;
     QSize coverPanel;
     Picture cover;
     QSize logoSize;
     Picture logo;
     // After the results they write: destroyed, and so waited for, first.
-    std::unique_ptr<ReadAhead> catalogue;
+    std::unique_ptr<CatalogueRead> catalogue;
     std::unique_ptr<ReadAhead> coverRead;
     std::unique_ptr<ReadAhead> logoRead;
 };
+
+void TForm1::readCatalogueAhead()
+{
+    s_catalogueAhead = std::make_unique<CatalogueRead>(QDir::currentPath());
+}
 
 void TForm1::setStopTextInStepsForNew(bool inSteps)
 {
@@ -233,12 +266,19 @@ void TForm1::beginStartupReads()
     StartupReads &reads = *m_startupReads;
     reads.coverPanel = l.sPanel1.size();
     reads.logoSize = l.logoImage.size();
-    // Nothing reads the catalogue's globals before its step: no event is
-    // handled while the window is made.
-    reads.catalogue = std::make_unique<ReadAhead>([&reads] {
-        LoadCatalogue(reads.stops);
-        reads.items = stopListItems(reads.stops, qint32(reads.stops.size()));
-    });
+    // A read begun before the application object, in this folder, is taken
+    // over; one begun elsewhere is waited for and dropped.
+    std::unique_ptr<CatalogueRead> ahead = std::move(s_catalogueAhead);
+    if (ahead && ahead->folder == QDir::currentPath()) {
+        reads.catalogue = std::move(ahead);
+    } else {
+        if (ahead) {
+            // The dropped read moved the reader's state on.
+            ahead.reset();
+            ResetCatalogue();
+        }
+        reads.catalogue = std::make_unique<CatalogueRead>(QDir::currentPath());
+    }
     reads.coverRead = std::make_unique<ReadAhead>([&reads] { reads.cover = loadCover(reads.coverPanel); });
     reads.logoRead = std::make_unique<ReadAhead>([&reads] { reads.logo = loadLogo(reads.logoSize); });
 }
@@ -478,9 +518,10 @@ void TForm1::FormCreate(QObject *)
         const ErrorReport::FileScope scope(QStringLiteral("config.txt"));
         if (m_startupReads && m_startupReads->catalogue) {
             // Read while the controls were made; its error is raised here.
-            const std::unique_ptr<ReadAhead> read = std::move(m_startupReads->catalogue);
-            read->take();
-            stops = std::move(m_startupReads->stops);
+            const std::unique_ptr<CatalogueRead> catalogue = std::move(m_startupReads->catalogue);
+            catalogue->read->take();
+            stops = std::move(catalogue->stops);
+            m_startupItems = std::move(catalogue->items);
         } else {
             LoadCatalogue(stops);
         }
@@ -497,9 +538,9 @@ void TForm1::FormCreate(QObject *)
     // a fraction of the time its reading took. Rows read ahead were made
     // with the records.
     const qint32 count = UsableStopCount();
-    const QStringList items = m_startupReads && m_startupReads->items.size() == count
-        ? std::move(m_startupReads->items)
-        : stopListItems(stops, count);
+    const QStringList items
+        = m_startupItems.size() == count ? std::exchange(m_startupItems, {}) : stopListItems(stops, count);
+    m_startupItems.clear();
     spisokeksk->addItems(items);
     // Selecting from code fires no click: nothing starts playing.
     spisokeksk->setItemIndex(0);

@@ -54,6 +54,13 @@ public:
     // scrolling is still timed from the stop's start. Off: laid out within
     // the start, as a program without an event loop needs.
     static void setStopTextInStepsForNew(bool inSteps);
+    // Begins reading the current folder's catalogue on a thread of its own
+    // (ReadAhead.h), for the program's start, before the application object
+    // is made: the next main window made in the same folder takes that read
+    // at its step instead of reading again, with the same error there; one
+    // made in another folder drops it. Called on the thread the windows are
+    // made on.
+    static void readCatalogueAhead();
 
     // Controls and components, in the window's declaration order. The four
     // timers are the stop controller's, which alone arms them and takes
@@ -243,6 +250,8 @@ private:
     struct StartupReads;
     // Only until FormCreate has run.
     std::unique_ptr<StartupReads> m_startupReads;
+    // The stop list's rows made with the catalogue read ahead, until the list takes them.
+    QStringList m_startupItems;
     bool m_mapReady = false;
     bool m_firstPainted = false;
     // Made after the clock, the player and the screen it drives, and
