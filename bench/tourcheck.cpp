@@ -154,35 +154,43 @@ GeneratedTour &tour(const TourShape &shape)
     return &shape == &kScanning ? scanning : authored;
 }
 
+// Scans the tracks one after the other; the length of their audio in ms.
+qint64 scanOneByOne(const QStringList &tracks)
+{
+    qint64 totalMs = 0;
+    for (const QString &track : tracks)
+        totalMs += Mp3Length::scan(track, track).milliseconds();
+    return totalMs;
+}
+
+// The same scans on one worker per core and nothing else: how far the
+// machine itself lets the scans run side by side.
+void scanSideBySide(const QStringList &tracks)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(QThread::idealThreadCount());
+    for (const QString &track : tracks)
+        pool.start([&track] { benchmark::DoNotOptimize(Mp3Length::scan(track, track).samples()); });
+    pool.waitForDone();
+}
+
 void scanTracksSingleThreaded(benchmark::State &state, const TourShape &shape)
 {
     qint64 totalMs = 0;
     const double cpuBefore = processCpuMs();
     for (auto _ : state) {
-        totalMs = 0;
-        for (const QString &track : tour(shape).tracks())
-            totalMs += Mp3Length::scan(track, track).milliseconds();
+        totalMs = scanOneByOne(tour(shape).tracks());
         benchmark::DoNotOptimize(totalMs);
     }
     state.counters["audio_min"] = double(totalMs) / 60000.0;
     state.counters["all_threads_cpu_ms"] = (processCpuMs() - cpuBefore) / double(state.iterations());
 }
 
-// The same scans on one worker per core and nothing else: how far the
-// machine itself lets the scans run side by side.
 void scanTracksInParallel(benchmark::State &state, const TourShape &shape)
 {
-    const QStringList &tracks = tour(shape).tracks();
-    std::vector<qint64> ms(size_t(tracks.size()), 0);
     const double cpuBefore = processCpuMs();
-    for (auto _ : state) {
-        QThreadPool pool;
-        pool.setMaxThreadCount(QThread::idealThreadCount());
-        for (qsizetype i = 0; i < tracks.size(); ++i)
-            pool.start([&, i] { ms[size_t(i)] = Mp3Length::scan(tracks[i], tracks[i]).milliseconds(); });
-        pool.waitForDone();
-        benchmark::DoNotOptimize(ms.data());
-    }
+    for (auto _ : state)
+        scanSideBySide(tour(shape).tracks());
     state.counters["all_threads_cpu_ms"] = (processCpuMs() - cpuBefore) / double(state.iterations());
     state.counters["threads"] = QThread::idealThreadCount();
 }
@@ -280,16 +288,11 @@ void printTargets()
     for (int run = 0; run < 7; ++run) {
         QElapsedTimer clock;
         clock.start();
-        for (const QString &track : tracks)
-            benchmark::DoNotOptimize(Mp3Length::scan(track, track).samples());
+        benchmark::DoNotOptimize(scanOneByOne(tracks));
         serial.push_back(double(clock.nsecsElapsed()) / 1e6);
 
         clock.restart();
-        QThreadPool pool;
-        pool.setMaxThreadCount(cores);
-        for (const QString &track : tracks)
-            pool.start([&track] { benchmark::DoNotOptimize(Mp3Length::scan(track, track).samples()); });
-        pool.waitForDone();
+        scanSideBySide(tracks);
         parallel.push_back(double(clock.nsecsElapsed()) / 1e6);
 
         clock.restart();
