@@ -140,9 +140,9 @@ QString decode(const QByteArray &bytes)
 
 QString decodeUpToNul(const QByteArray &bytes)
 {
-    // Only the mark tells UTF-16 (as in encodingOf), so that the whole file
+    // Only the mark tells UTF-16 (a two-byte mark), so that the whole file
     // is looked through once, by decode below.
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    if (byteOrderMarkLength(bytes) == 2) {
         QString text = decode(bytes);
         const qsizetype nul = text.indexOf(QChar(u'\0'));
         if (nul >= 0)

@@ -514,6 +514,8 @@ void TForm1::FormCreate(QObject *)
         Skin::skinDirectoryFor(QCoreApplication::applicationDirPath(), sSkinManager1->skinName()));
     sSkinManager1->setActive(true);
 
+    // The stop list's rows, when they were made with a catalogue read ahead.
+    QStringList readItems;
     {
         const ErrorReport::FileScope scope(QStringLiteral("config.txt"));
         if (m_startupReads && m_startupReads->catalogue) {
@@ -521,7 +523,7 @@ void TForm1::FormCreate(QObject *)
             const std::unique_ptr<CatalogueRead> catalogue = std::move(m_startupReads->catalogue);
             catalogue->read->take();
             stops = std::move(catalogue->stops);
-            m_startupItems = std::move(catalogue->items);
+            readItems = std::move(catalogue->items);
         } else {
             LoadCatalogue(stops);
         }
@@ -538,9 +540,7 @@ void TForm1::FormCreate(QObject *)
     // a fraction of the time its reading took. Rows read ahead were made
     // with the records.
     const qint32 count = UsableStopCount();
-    const QStringList items
-        = m_startupItems.size() == count ? std::exchange(m_startupItems, {}) : stopListItems(stops, count);
-    m_startupItems.clear();
+    const QStringList items = readItems.size() == count ? std::move(readItems) : stopListItems(stops, count);
     spisokeksk->addItems(items);
     // Selecting from code fires no click: nothing starts playing.
     spisokeksk->setItemIndex(0);

@@ -250,8 +250,6 @@ private:
     struct StartupReads;
     // Only until FormCreate has run.
     std::unique_ptr<StartupReads> m_startupReads;
-    // The stop list's rows made with the catalogue read ahead, until the list takes them.
-    QStringList m_startupItems;
     bool m_mapReady = false;
     bool m_firstPainted = false;
     // Made after the clock, the player and the screen it drives, and
