@@ -8,6 +8,7 @@
 //   pictures and the texts' layout are a large part of the work.
 //   bench-tourcheck [--benchmark_filter=...]
 #include "checker/TourCheck.h"
+#include "catalogue/StopFileNames.h"
 #include "platform/Mp3Length.h"
 
 #include <QApplication>
@@ -73,11 +74,6 @@ void put(const QString &path, const QByteArray &bytes)
         file.write(bytes);
 }
 
-QString numberText(int n)
-{
-    return n <= 9 ? QStringLiteral("0%1").arg(n) : QString::number(n);
-}
-
 struct TourShape
 {
     int trackRepeats; // the demo tour's eight tracks, this many times over, back to back
@@ -112,7 +108,7 @@ public:
                                   QStringLiteral("Number=%1").arg(kStops) };
         const QSize slideSize = shape.picture.width() > 640 ? QSize(640, 480) : shape.picture;
         for (int n = 1; n <= kStops; ++n) {
-            const QString number = numberText(n);
+            const QString number = StopNumberText(n - 1);
             put(root + QStringLiteral("/Images/%1.jpg").arg(number), jpeg(shape.picture, n));
             put(root + QStringLiteral("/TEXT/%1.txt").arg(number), text);
             // Each track starts with a different demo track, so that no two
