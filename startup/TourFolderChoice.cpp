@@ -21,12 +21,20 @@ QString settingsKey()
     return QStringLiteral("tourFolder");
 }
 
-QString choose(const PlayerOptions &options, const QString &currentFolder, QSettings &settings,
-               const Ask &ask)
+QString knownFromTheStart(const PlayerOptions &options, const QString &currentFolder)
 {
     if (!options.tourDir.isEmpty())
         return QDir::cleanPath(QDir(currentFolder).absoluteFilePath(options.tourDir));
-    if (holdsTour(currentFolder) || options.kiosk)
+    return holdsTour(currentFolder) ? currentFolder : QString();
+}
+
+QString choose(const PlayerOptions &options, const QString &currentFolder, QSettings &settings,
+               const Ask &ask)
+{
+    // Named on the command line: go there; a tour in the current folder: stay.
+    if (const QString known = knownFromTheStart(options, currentFolder); !known.isEmpty())
+        return options.tourDir.isEmpty() ? QString() : known;
+    if (options.kiosk)
         return QString();
 
     const QString remembered = settings.value(settingsKey()).toString();
@@ -41,13 +49,6 @@ QString choose(const PlayerOptions &options, const QString &currentFolder, QSett
     settings.setValue(settingsKey(), absolute);
     settings.sync();
     return absolute;
-}
-
-QString knownFromTheStart(const PlayerOptions &options, const QString &currentFolder)
-{
-    if (!options.tourDir.isEmpty())
-        return QDir::cleanPath(QDir(currentFolder).absoluteFilePath(options.tourDir));
-    return holdsTour(currentFolder) ? currentFolder : QString();
 }
 
 QString askWithDialog(const QString &startFolder)

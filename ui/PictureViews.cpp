@@ -11,6 +11,13 @@ QSize decodeSizeFor(const FitResult &panel, const FitResult &screen)
     return panel.rect.size().expandedTo(screen.rect.size()).expandedTo(QSize(1, 1));
 }
 
+bool covers(QSize larger, QSize smaller)
+{
+    return larger.width() >= smaller.width() && larger.height() >= smaller.height();
+}
+
+} // namespace
+
 QImage scaledTo(const QImage &image, QSize size)
 {
     if (size.isEmpty() || image.isNull())
@@ -19,13 +26,6 @@ QImage scaledTo(const QImage &image, QSize size)
         return image;
     return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
-
-bool covers(QSize larger, QSize smaller)
-{
-    return larger.width() >= smaller.width() && larger.height() >= smaller.height();
-}
-
-} // namespace
 
 PictureViews PictureViews::load(const QString &builtName, QSize panelSize, QSize screenSize)
 {

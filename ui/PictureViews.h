@@ -42,3 +42,7 @@ struct PictureViews
     // derives both views from that one decode. Raises the loader's errors.
     static PictureViews load(const QString &builtName, QSize panelSize, QSize screenSize);
 };
+
+// `image` smoothly scaled to exactly `size` (itself when it has that size);
+// null when either is empty.
+QImage scaledTo(const QImage &image, QSize size);

@@ -142,8 +142,8 @@ Picture loadCover(QSize panel)
         kCoverName, [panel](QSize natural) { return CoverFit(natural, panel, nullptr).size(); });
     bool stretch = false;
     const QSize shown = CoverFit(QSize(cover.naturalWidth, cover.naturalHeight), panel, &stretch).size();
-    if (stretch && !cover.image.isNull() && !shown.isEmpty() && cover.image.size() != shown)
-        cover.image = cover.image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (stretch && !shown.isEmpty())
+        cover.image = scaledTo(cover.image, shown);
     return cover;
 }
 
