@@ -98,6 +98,22 @@ qint64 id3v2Length(const QByteArray &head)
     return 10 + body + ((quint8(head.at(5)) & 0x10) ? 10 : 0);
 }
 
+namespace {
+
+// Positions `file` where its content starts, past an ID3v2 tag at its start,
+// and returns that offset: 0 without a tag or with one that claims to run
+// past the end of the file (that is no tag); -1 when the file cannot be
+// positioned.
+qint64 seekPastLeadingTag(QFile &file)
+{
+    qint64 tag = id3v2Length(file.read(10));
+    if (tag >= file.size())
+        tag = 0;
+    return file.seek(tag) ? tag : -1;
+}
+
+} // namespace
+
 qsizetype firstChainedFrame(const QByteArray &data, qsizetype from, bool dataEndsFile)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData());
@@ -143,10 +159,7 @@ std::optional<Kind> sniffFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    qint64 tag = id3v2Length(file.read(10));
-    if (tag >= file.size())
-        tag = 0; // no tag: it would run past the end of the file
-    if (!file.seek(tag))
+    if (seekPastLeadingTag(file) < 0)
         return Kind::Unknown;
     const QByteArray data = file.read(sniffBytes);
     return sniffAfterTags(data, file.atEnd());
@@ -178,10 +191,8 @@ std::optional<Range> mpegSound(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const qint64 size = file.size();
-    qint64 tag = id3v2Length(file.read(10));
-    if (tag >= size)
-        tag = 0;
-    if (!file.seek(tag))
+    const qint64 tag = seekPastLeadingTag(file);
+    if (tag < 0)
         return std::nullopt;
     const QByteArray data = file.read(sniffBytes);
     const qsizetype first = firstChainedFrame(data, 0, file.atEnd());
@@ -200,10 +211,8 @@ QList<qint64> flacCommentBlocks(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return blocks;
     const qint64 size = file.size();
-    qint64 at = id3v2Length(file.read(10));
-    if (at >= size)
-        at = 0;
-    if (!file.seek(at) || file.read(4) != "fLaC")
+    qint64 at = seekPastLeadingTag(file);
+    if (at < 0 || file.read(4) != "fLaC")
         return blocks;
     at += 4;
     // Each metadata block: one byte of last-block flag and type, a 24-bit
