@@ -522,9 +522,9 @@ int startupOnly(QApplication &app, const QString &tour)
     PrintedReport report;
     ErrorReport::setCurrent(&report);
     TForm1 form(nullptr, std::make_unique<SdlMediaPlayer>());
-    TForm2 form2;
-    TForm3 form3;
-    TForm4 form4;
+    TForm2 form2(&form);
+    TForm3 form3(&form);
+    TForm4 form4(&form);
     form.show();
     const int rc = reportFirstFrame(app, form, true);
     ErrorReport::setCurrent(nullptr);
@@ -853,10 +853,11 @@ int main(int argc, char **argv)
     SdlMediaPlayer sdl;
     auto tapped = std::make_unique<TappedPlayer>(sdl, device);
     TappedPlayer *player = tapped.get();
+    // As the program makes its windows.
     TForm1 form(nullptr, std::move(tapped));
-    TForm2 form2;
-    TForm3 form3;
-    TForm4 form4;
+    TForm2 form2(&form);
+    TForm3 form3(&form);
+    TForm4 form4(&form);
     form.show();
     const StopController &controller = form.controller();
     MonitorRecorder recorder;

@@ -1,7 +1,10 @@
 #include "startup/StartupWarmUp.h"
 
 #include <QFontDatabase>
+#include <QImage>
 #include <QImageReader>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QStringList>
 
 #include <fontconfig/fontconfig.h>
@@ -51,4 +54,12 @@ void StartupWarmUp::run()
     // skin's, in the first paint) looks through; image readers and their
     // plugins serve any thread.
     QImageReader::supportedImageFormats();
+    // A fill with a gradient over more than a few dozen lines is split
+    // among the threads of Qt's painting pool, which the first such fill
+    // starts; a fill as tall as a full-screen window starts them all here.
+    QImage strip(4, 2160, QImage::Format_ARGB32_Premultiplied);
+    QLinearGradient gradient(0, 0, 0, strip.height());
+    gradient.setColorAt(0, Qt::white);
+    gradient.setColorAt(1, Qt::black);
+    QPainter(&strip).fillRect(strip.rect(), gradient);
 }

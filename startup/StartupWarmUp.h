@@ -2,9 +2,10 @@
 // program starts, so that the first control that takes a font or draws a
 // skin's image finds them ready: fontconfig's configuration and font list
 // from the start of main (while the application object connects to the
-// display), then, once that object exists, Qt's font database and the image
-// format plugins (the skin's images are read through them). Nothing else
-// runs on the thread, and it touches no widget.
+// display), then, once that object exists, Qt's font database, the image
+// format plugins (the skin's images are read through them) and the threads
+// Qt's painter shares large gradient fills out to (the skin's panels).
+// Nothing else runs on the thread, and it touches no widget.
 //
 // Contract:
 // - Construct it before the application object; call applicationReady()

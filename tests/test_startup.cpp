@@ -26,6 +26,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -417,6 +418,40 @@ TEST_F(StartUp, FilesReadAheadStartTheWindowAsReadingEachAtItsStep)
     EXPECT_TRUE(ahead.cover == atItsStep.cover);
     EXPECT_FALSE(ahead.logo.isNull());
     EXPECT_TRUE(ahead.logo == atItsStep.logo);
+}
+
+// Ahead of the controls the window is made at its full-screen size and the
+// memory of its first frame is touched on a thread; its first frame is then
+// drawn exactly as without. A window destroyed before it is ever shown hands
+// the memory back without a paint.
+TEST_F(StartUp, FirstFrameDrawnIntoMemoryMadeReadyAheadIsTheFrameDrawnWithout)
+{
+    const auto firstFrame = [&](bool ahead) {
+        ReadAhead::setInBackgroundForNew(ahead);
+        const auto restore = qScopeGuard([] { ReadAhead::setInBackgroundForNew(false); });
+        ResetCatalogue();
+        writeTour();
+        TForm1 &f = start();
+        EXPECT_TRUE(f.windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_EQ(f.geometry(), f.QWidget::screen()->geometry());
+        f.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+        QTest::qWait(50);
+        EXPECT_TRUE(m_report.messages().isEmpty());
+        return f.QWidget::screen()->grabWindow(f.winId()).toImage();
+    };
+    const QImage atItsStep = firstFrame(false);
+    const QImage ahead = firstFrame(true);
+    ASSERT_FALSE(ahead.isNull());
+    EXPECT_EQ(ahead.size(), atItsStep.size());
+    EXPECT_TRUE(ahead == atItsStep);
+
+    ReadAhead::setInBackgroundForNew(true);
+    const auto restore = qScopeGuard([] { ReadAhead::setInBackgroundForNew(false); });
+    ResetCatalogue();
+    start();
+    m_form.reset();
+    EXPECT_TRUE(m_report.messages().isEmpty());
 }
 
 // The program reads the catalogue before the application object when it

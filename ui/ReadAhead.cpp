@@ -11,6 +11,11 @@ void ReadAhead::setInBackgroundForNew(bool inBackground)
     s_inBackground = inBackground;
 }
 
+bool ReadAhead::inBackgroundForNew()
+{
+    return s_inBackground;
+}
+
 ReadAhead::ReadAhead(std::function<void()> read) : m_read(std::move(read))
 {
     if (s_inBackground)

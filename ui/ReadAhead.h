@@ -16,6 +16,7 @@ public:
     // off, at take() on the caller's thread, exactly where the step used to
     // read (the test program turns it off).
     static void setInBackgroundForNew(bool inBackground);
+    static bool inBackgroundForNew();
 
     explicit ReadAhead(std::function<void()> read);
     // Waits for a read still running; its result and error are dropped.

@@ -13,6 +13,7 @@
 #include "playback/StopController.h"
 #include "ui/Appearance.h"
 #include "ui/EffectLabel.h"
+#include "ui/FirstFrameMemory.h"
 #include "ui/Form1Screen.h"
 #include "ui/Gauge.h"
 #include "ui/ImageView.h"
@@ -44,6 +45,7 @@
 #include <QScreen>
 #include <QStyleHints>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -245,13 +247,32 @@ TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
     ErrorReport::setStopNumber([this] { return std::max(0, m_controller->currentStop() + 1); });
 
     beginStartupReads();
+    beginFirstFrameMemory();
     // Before the controls exist, so that each is named as it is made.
     AccessibleNames::install();
     createControls();
     createAccessControls();
     connectHandlers();
     qApp->installEventFilter(this);
-    ErrorReport::guard([this] { FormCreate(this); });
+    ErrorReport::guard([this] {
+        try {
+            FormCreate(this);
+        } catch (...) {
+            // A start that failed before the layout for the screen leaves
+            // the window as stored, with its frame, before the error is
+            // shown in it.
+            if (m_framelessAhead && !m_laidOutForScreen) {
+                finishFirstFrameMemory();
+                // All of them: the platform window's may have been filled
+                // in. The geometry again, as set, for the client area: a
+                // window's flags keep only its frame's position.
+                const QRect stored = geometry();
+                setWindowFlags(m_flagsAsStored);
+                setGeometry(stored);
+            }
+            throw;
+        }
+    });
     // A read whose step was not reached is waited for and dropped.
     m_startupReads.reset();
 }
@@ -283,6 +304,32 @@ void TForm1::beginStartupReads()
     reads.logoRead = std::make_unique<ReadAhead>([&reads] { reads.logo = loadLogo(reads.logoSize); });
 }
 
+void TForm1::beginFirstFrameMemory()
+{
+    if (!ReadAhead::inBackgroundForNew())
+        return;
+    // The flags and size the layout for the screen gives the window; there,
+    // setting them again changes nothing.
+    Layout::Input input;
+    input.screen = screenSize();
+    const QRect form = Layout::compute(input).form;
+    m_flagsAsStored = windowFlags();
+    m_framelessAhead = true;
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    setGeometry(form);
+    create();
+    m_firstFrameMemory = std::make_unique<FirstFrameMemory>(*this, form.size());
+    if (m_firstFrameMemory->finished())
+        m_firstFrameMemory.reset();
+}
+
+void TForm1::finishFirstFrameMemory()
+{
+    if (m_firstFrameMemory)
+        m_firstFrameMemory->finish();
+    m_firstFrameMemory.reset();
+}
+
 TForm1::~TForm1()
 {
     // The controller first: its timers may not tick into a half-destroyed window.
@@ -291,6 +338,7 @@ TForm1::~TForm1()
     m_controller.reset();
     // Then the decodes, whose results must not reach a half-destroyed window.
     m_preparer.reset();
+    finishFirstFrameMemory();
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -560,7 +608,10 @@ void TForm1::layOutForScreen()
     input.sButton1Height = sButton1->height();
     const Layout::MainLayout l = Layout::compute(input);
 
-    setWindowFlag(Qt::FramelessWindowHint, true);
+    m_laidOutForScreen = true;
+    // Already set when the first frame's memory was made ready.
+    if (!(windowFlags() & Qt::FramelessWindowHint))
+        setWindowFlag(Qt::FramelessWindowHint, true);
     setGeometry(l.form);
     setWindowState(windowState() | Qt::WindowFullScreen);
     sPanel1->setGeometry(l.sPanel1);
@@ -954,6 +1005,9 @@ void TForm1::keyPressEvent(QKeyEvent *event)
 
 bool TForm1::event(QEvent *event)
 {
+    // Nothing may draw into the backing store before its memory is handed back.
+    if (m_firstFrameMemory && (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint))
+        finishFirstFrameMemory();
     const bool firstPaint = event->type() == QEvent::Paint && m_preparer && !m_firstPainted;
     const bool handled = QWidget::event(event);
     if (firstPaint) {
@@ -979,6 +1033,10 @@ void TForm1::closeEvent(QCloseEvent *event)
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    // The platform window's first expose comes before the window's first
+    // paint into its backing store.
+    if (type == QEvent::Expose && m_firstFrameMemory && watched == windowHandle())
+        finishFirstFrameMemory();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
         && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove)
         return false;

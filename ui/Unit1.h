@@ -19,6 +19,7 @@
 
 class Clock;
 class EffectLabel;
+class FirstFrameMemory;
 class FocusRing;
 class KeyboardAccess;
 class Gauge;
@@ -236,6 +237,11 @@ private:
     // their own (ReadAhead.h) while the controls are made; FormCreate takes
     // each at its step.
     void beginStartupReads();
+    // Gives the window its full-screen flags and size and makes the memory of
+    // its first frame ready on a thread (FirstFrameMemory.h) while the
+    // controls are made; it is done before the window's first paint.
+    void beginFirstFrameMemory();
+    void finishFirstFrameMemory();
     // The stop's audio plays (not paused, not ended, not failed).
     bool playing() const;
     void moveMapFocus(int step);
@@ -250,6 +256,11 @@ private:
     struct StartupReads;
     // Only until FormCreate has run.
     std::unique_ptr<StartupReads> m_startupReads;
+    // Until the window's first paint.
+    std::unique_ptr<FirstFrameMemory> m_firstFrameMemory;
+    bool m_framelessAhead = false;
+    Qt::WindowFlags m_flagsAsStored;
+    bool m_laidOutForScreen = false;
     bool m_mapReady = false;
     bool m_firstPainted = false;
     // Made after the clock, the player and the screen it drives, and
