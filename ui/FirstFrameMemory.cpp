@@ -3,16 +3,18 @@
 #include "ui/ReadAhead.h"
 
 #include <QBackingStore>
+#include <QEvent>
 #include <QImage>
 #include <QPaintDevice>
 #include <QRegion>
 #include <QWidget>
+#include <QWindow>
 
 #include <unistd.h>
 
 FirstFrameMemory::FirstFrameMemory(QWidget &window, QSize size)
 {
-    if (!ReadAhead::inBackgroundForNew() || !window.isWindow() || !window.windowHandle() || size.isEmpty())
+    if (!window.isWindow() || !window.windowHandle() || size.isEmpty())
         return;
     QBackingStore *store = window.backingStore();
     if (!store)
@@ -32,6 +34,11 @@ FirstFrameMemory::FirstFrameMemory(QWidget &window, QSize size)
         return;
     }
     m_store = store;
+    // Seen before the window and its platform window handle them.
+    m_window = &window;
+    m_platformWindow = window.windowHandle();
+    m_window->installEventFilter(this);
+    m_platformWindow->installEventFilter(this);
     const qsizetype page = qsizetype(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
     m_touch = std::make_unique<ReadAhead>([bits, bytes, page] {
         // A volatile write per page: the compiler may not drop or merge them.
@@ -46,6 +53,14 @@ FirstFrameMemory::~FirstFrameMemory()
     finish();
 }
 
+bool FirstFrameMemory::eventFilter(QObject *, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Expose || type == QEvent::UpdateRequest || type == QEvent::Paint)
+        finish();
+    return false;
+}
+
 void FirstFrameMemory::finish()
 {
     if (!m_store)
@@ -54,4 +69,8 @@ void FirstFrameMemory::finish()
     m_touch.reset();
     m_store->endPaint();
     m_store = nullptr;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    if (m_platformWindow)
+        m_platformWindow->removeEventFilter(this);
 }

@@ -6,34 +6,43 @@
 // fills the background, on the GUI thread, after everything else is made.
 // This opens a paint on the window's backing store at its final size and
 // touches one byte of every page on a thread of its own. The paint is ended
-// before the window's first paint (finish()), which then draws every pixel
-// of the frame: nothing written here reaches the screen.
+// (finish()) before anything draws into the store: at the platform window's
+// first expose, at the window's first update request or paint, or when this
+// is destroyed. The first paint then draws every pixel of the frame: nothing
+// written here reaches the screen.
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QSize>
+#include <QWidget>
+#include <QWindow>
 
 #include <memory>
 
 class QBackingStore;
-class QWidget;
 class ReadAhead;
 
-class FirstFrameMemory
+class FirstFrameMemory : public QObject
 {
+    Q_OBJECT
+
 public:
     // The window is a top-level whose platform window is made, with its
-    // final flags and size. Does nothing while reads run at their steps (the
-    // test program), or when the platform gives no image to draw into.
+    // final flags and size; this is destroyed before the window. Does
+    // nothing when the platform gives no image to draw into.
     FirstFrameMemory(QWidget &window, QSize size);
-    ~FirstFrameMemory();
-    FirstFrameMemory(const FirstFrameMemory &) = delete;
-    FirstFrameMemory &operator=(const FirstFrameMemory &) = delete;
+    ~FirstFrameMemory() override;
 
     // Waits for the thread and ends the paint; later calls do nothing.
     void finish();
-    bool finished() const { return !m_store; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QBackingStore *m_store = nullptr;
+    QPointer<QWidget> m_window;
+    QPointer<QWindow> m_platformWindow;
     std::unique_ptr<ReadAhead> m_touch;
 };

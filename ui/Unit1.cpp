@@ -45,7 +45,6 @@
 #include <QScreen>
 #include <QStyleHints>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -261,13 +260,13 @@ TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
             // A start that failed before the layout for the screen leaves
             // the window as stored, with its frame, before the error is
             // shown in it.
-            if (m_framelessAhead && !m_laidOutForScreen) {
-                finishFirstFrameMemory();
+            if (m_flagsAsStored && !m_laidOutForScreen) {
+                m_firstFrameMemory.reset();
                 // All of them: the platform window's may have been filled
                 // in. The geometry again, as set, for the client area: a
                 // window's flags keep only its frame's position.
                 const QRect stored = geometry();
-                setWindowFlags(m_flagsAsStored);
+                setWindowFlags(*m_flagsAsStored);
                 setGeometry(stored);
             }
             throw;
@@ -314,20 +313,10 @@ void TForm1::beginFirstFrameMemory()
     input.screen = screenSize();
     const QRect form = Layout::compute(input).form;
     m_flagsAsStored = windowFlags();
-    m_framelessAhead = true;
     setWindowFlag(Qt::FramelessWindowHint, true);
     setGeometry(form);
     create();
     m_firstFrameMemory = std::make_unique<FirstFrameMemory>(*this, form.size());
-    if (m_firstFrameMemory->finished())
-        m_firstFrameMemory.reset();
-}
-
-void TForm1::finishFirstFrameMemory()
-{
-    if (m_firstFrameMemory)
-        m_firstFrameMemory->finish();
-    m_firstFrameMemory.reset();
 }
 
 TForm1::~TForm1()
@@ -338,7 +327,7 @@ TForm1::~TForm1()
     m_controller.reset();
     // Then the decodes, whose results must not reach a half-destroyed window.
     m_preparer.reset();
-    finishFirstFrameMemory();
+    m_firstFrameMemory.reset();
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -1005,9 +994,6 @@ void TForm1::keyPressEvent(QKeyEvent *event)
 
 bool TForm1::event(QEvent *event)
 {
-    // Nothing may draw into the backing store before its memory is handed back.
-    if (m_firstFrameMemory && (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint))
-        finishFirstFrameMemory();
     const bool firstPaint = event->type() == QEvent::Paint && m_preparer && !m_firstPainted;
     const bool handled = QWidget::event(event);
     if (firstPaint) {
@@ -1033,10 +1019,6 @@ void TForm1::closeEvent(QCloseEvent *event)
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    // The platform window's first expose comes before the window's first
-    // paint into its backing store.
-    if (type == QEvent::Expose && m_firstFrameMemory && watched == windowHandle())
-        finishFirstFrameMemory();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease
         && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove)
         return false;

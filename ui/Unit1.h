@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Clock;
 class EffectLabel;
@@ -241,7 +242,6 @@ private:
     // its first frame ready on a thread (FirstFrameMemory.h) while the
     // controls are made; it is done before the window's first paint.
     void beginFirstFrameMemory();
-    void finishFirstFrameMemory();
     // The stop's audio plays (not paused, not ended, not failed).
     bool playing() const;
     void moveMapFocus(int step);
@@ -256,10 +256,10 @@ private:
     struct StartupReads;
     // Only until FormCreate has run.
     std::unique_ptr<StartupReads> m_startupReads;
-    // Until the window's first paint.
     std::unique_ptr<FirstFrameMemory> m_firstFrameMemory;
-    bool m_framelessAhead = false;
-    Qt::WindowFlags m_flagsAsStored;
+    // The window's flags as made, when it was made frameless ahead of its
+    // layout for the screen.
+    std::optional<Qt::WindowFlags> m_flagsAsStored;
     bool m_laidOutForScreen = false;
     bool m_mapReady = false;
     bool m_firstPainted = false;
