@@ -163,9 +163,33 @@ Picture loadLogo(QSize size)
     return PictureLoader::load(kLogoName, [size](QSize) { return size; });
 }
 
-} // namespace
+// A picture of the first frame read ahead for the size its step will ask
+// for, which follows from the screen's alone; the read writes only here until
+// the step takes it.
+struct PictureRead
+{
+    PictureRead(QSize forSize, Picture (*load)(QSize)) : size(forSize)
+    {
+        read = std::make_unique<ReadAhead>([this, load] { picture = load(size); });
+    }
 
-namespace {
+    const QSize size;
+    Picture picture;
+    // After the result it writes: destroyed, and so waited for, first.
+    std::unique_ptr<ReadAhead> read;
+};
+
+// The picture `load` gives for `size`: the one read ahead, taken with its
+// error, when it was read for that size and not taken yet; else read now.
+Picture takeOrLoad(PictureRead *ahead, QSize size, Picture (*load)(QSize))
+{
+    if (ahead && ahead->read && ahead->size == size) {
+        const std::unique_ptr<ReadAhead> read = std::move(ahead->read);
+        read->take();
+        return std::move(ahead->picture);
+    }
+    return load(size);
+}
 
 // The catalogue read ahead of its step, into records of its own; the read
 // writes only here until its step takes it.
@@ -198,14 +222,9 @@ std::unique_ptr<CatalogueRead> s_catalogueAhead;
 // writes only its own result here until its step takes it.
 struct TForm1::StartupReads
 {
-    QSize coverPanel;
-    Picture cover;
-    QSize logoSize;
-    Picture logo;
-    // After the results they write: destroyed, and so waited for, first.
     std::unique_ptr<CatalogueRead> catalogue;
-    std::unique_ptr<ReadAhead> coverRead;
-    std::unique_ptr<ReadAhead> logoRead;
+    std::unique_ptr<PictureRead> cover;
+    std::unique_ptr<PictureRead> logo;
 };
 
 void TForm1::readCatalogueAhead()
@@ -245,8 +264,15 @@ TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
     // Errors are logged with the stop that was playing.
     ErrorReport::setStopNumber([this] { return std::max(0, m_controller->currentStop() + 1); });
 
-    beginStartupReads();
-    beginFirstFrameMemory();
+    {
+        // The window's size and those of the panels the first frame's
+        // pictures fill follow from the screen's alone.
+        Layout::Input input;
+        input.screen = screenSize();
+        const Layout::MainLayout l = Layout::compute(input);
+        beginStartupReads(l);
+        beginFirstFrameMemory(l.form);
+    }
     // Before the controls exist, so that each is named as it is made.
     AccessibleNames::install();
     createControls();
@@ -276,16 +302,10 @@ TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
     m_startupReads.reset();
 }
 
-void TForm1::beginStartupReads()
+void TForm1::beginStartupReads(const Layout::MainLayout &layout)
 {
-    // The picture panel's and the logo's sizes follow from the screen's alone.
-    Layout::Input input;
-    input.screen = screenSize();
-    const Layout::MainLayout l = Layout::compute(input);
     m_startupReads = std::make_unique<StartupReads>();
     StartupReads &reads = *m_startupReads;
-    reads.coverPanel = l.sPanel1.size();
-    reads.logoSize = l.logoImage.size();
     // A read begun before the application object, in this folder, is taken
     // over; one begun elsewhere is waited for and dropped.
     std::unique_ptr<CatalogueRead> ahead = std::move(s_catalogueAhead);
@@ -299,19 +319,16 @@ void TForm1::beginStartupReads()
         }
         reads.catalogue = std::make_unique<CatalogueRead>(QDir::currentPath());
     }
-    reads.coverRead = std::make_unique<ReadAhead>([&reads] { reads.cover = loadCover(reads.coverPanel); });
-    reads.logoRead = std::make_unique<ReadAhead>([&reads] { reads.logo = loadLogo(reads.logoSize); });
+    reads.cover = std::make_unique<PictureRead>(layout.sPanel1.size(), loadCover);
+    reads.logo = std::make_unique<PictureRead>(layout.logoImage.size(), loadLogo);
 }
 
-void TForm1::beginFirstFrameMemory()
+void TForm1::beginFirstFrameMemory(const QRect &form)
 {
     if (!ReadAhead::inBackgroundForNew())
         return;
     // The flags and size the layout for the screen gives the window; there,
     // setting them again changes nothing.
-    Layout::Input input;
-    input.screen = screenSize();
-    const QRect form = Layout::compute(input).form;
     m_flagsAsStored = windowFlags();
     setWindowFlag(Qt::FramelessWindowHint, true);
     setGeometry(form);
@@ -577,7 +594,8 @@ void TForm1::FormCreate(QObject *)
     // a fraction of the time its reading took. Rows read ahead were made
     // with the records.
     const qint32 count = UsableStopCount();
-    const QStringList items = readItems.size() == count ? std::move(readItems) : stopListItems(stops, count);
+    const QStringList items
+        = readItems.size() >= count ? readItems.first(count) : stopListItems(stops, count);
     spisokeksk->addItems(items);
     // Selecting from code fires no click: nothing starts playing.
     spisokeksk->setItemIndex(0);
@@ -617,14 +635,8 @@ void TForm1::layOutForScreen()
 
     logoImage->setGeometry(l.logoImage);
     const QSize logoSize = logoImage->size();
-    Picture logo;
-    if (m_startupReads && m_startupReads->logoSize == logoSize && m_startupReads->logoRead) {
-        const std::unique_ptr<ReadAhead> read = std::move(m_startupReads->logoRead);
-        read->take();
-        logo = std::move(m_startupReads->logo);
-    } else {
-        logo = loadLogo(logoSize);
-    }
+    const Picture logo
+        = takeOrLoad(m_startupReads ? m_startupReads->logo.get() : nullptr, logoSize, loadLogo);
     logoImage->setPicture(logo);
     logoImage->setTransparentColor(QColor(255, 255, 255));
     logoImage->setStretch(true);
@@ -655,15 +667,9 @@ void TForm1::showCover()
     // The cover: never offered in the enlarged view, so zoom stays disabled.
     const QSize panel = sPanel1->size();
     const ErrorReport::FileScope scope(kCoverName);
-    Picture cover;
     // At start-up it was read while the controls were made.
-    if (m_startupReads && m_startupReads->coverPanel == panel && m_startupReads->coverRead) {
-        const std::unique_ptr<ReadAhead> read = std::move(m_startupReads->coverRead);
-        read->take();
-        cover = std::move(m_startupReads->cover);
-    } else {
-        cover = loadCover(panel);
-    }
+    const Picture cover
+        = takeOrLoad(m_startupReads ? m_startupReads->cover.get() : nullptr, panel, loadCover);
     bool stretch = false;
     const QRect coverRect = CoverFit(QSize(cover.naturalWidth, cover.naturalHeight), panel, &stretch);
     picture->setPicture(cover);

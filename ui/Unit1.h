@@ -37,6 +37,9 @@ class Skin;
 class SpeedButton;
 class StopController;
 class Timer;
+namespace Layout {
+struct MainLayout;
+}
 
 class TForm1 : public QWidget
 {
@@ -237,11 +240,11 @@ private:
     // Begins reading the catalogue, the cover and the logo on threads of
     // their own (ReadAhead.h) while the controls are made; FormCreate takes
     // each at its step.
-    void beginStartupReads();
+    void beginStartupReads(const Layout::MainLayout &layout);
     // Gives the window its full-screen flags and size and makes the memory of
     // its first frame ready on a thread (FirstFrameMemory.h) while the
     // controls are made; it is done before the window's first paint.
-    void beginFirstFrameMemory();
+    void beginFirstFrameMemory(const QRect &form);
     // The stop's audio plays (not paused, not ended, not failed).
     bool playing() const;
     void moveMapFocus(int step);
