@@ -780,7 +780,9 @@ int main(int argc, char **argv)
     const bool withStartup = !args.contains(QStringLiteral("--no-startup"));
     // Only the first frames, each child run N times: for work on start-up.
     const bool startupOnlyRun = args.contains(QStringLiteral("--startup-only"));
-    const int startupRuns = std::max(1, option("--runs", 5));
+    // Each first frame is the median of this many fresh processes: the
+    // spread from one process to the next is as large as the figure's limit.
+    const int startupRuns = std::max(1, option("--runs", 11));
     const qsizetype recordAt = args.indexOf(QStringLiteral("--record"));
     const QString recordSource = recordAt >= 0 && recordAt + 1 < args.size() ? args[recordAt + 1] : QString();
 

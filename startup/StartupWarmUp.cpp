@@ -1,5 +1,6 @@
 #include "startup/StartupWarmUp.h"
 
+#include <QDBusConnection>
 #include <QFontDatabase>
 #include <QImage>
 #include <QImageReader>
@@ -19,6 +20,10 @@ StartupWarmUp::~StartupWarmUp()
 
 void StartupWarmUp::applicationReady()
 {
+    // Only a bus the session names: connecting without one would start a
+    // bus of its own.
+    if (!m_busThread.joinable() && !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        m_busThread = std::thread([] { QDBusConnection::sessionBus(); });
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_applicationReady = true;
@@ -35,6 +40,8 @@ void StartupWarmUp::wait()
     m_changed.notify_one();
     if (m_thread.joinable())
         m_thread.join();
+    if (m_busThread.joinable())
+        m_busThread.join();
 }
 
 void StartupWarmUp::run()

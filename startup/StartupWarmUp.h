@@ -4,8 +4,10 @@
 // from the start of main (while the application object connects to the
 // display), then, once that object exists, Qt's font database, the image
 // format plugins (the skin's images are read through them) and the threads
-// Qt's painter shares large gradient fills out to (the skin's panels).
-// Nothing else runs on the thread, and it touches no widget.
+// Qt's painter shares large gradient fills out to (the skin's panels). A
+// second thread meanwhile connects to the session bus, which the
+// accessibility bridge, made with the first control, would otherwise wait
+// for. Nothing else runs on the threads, and they touch no widget.
 //
 // Contract:
 // - Construct it before the application object; call applicationReady()
@@ -42,4 +44,5 @@ private:
     bool m_applicationReady = false;
     bool m_stopping = false;
     std::thread m_thread;
+    std::thread m_busThread;
 };

@@ -32,7 +32,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -452,6 +456,48 @@ TEST_F(StartUp, FirstFrameDrawnIntoMemoryMadeReadyAheadIsTheFrameDrawnWithout)
     start();
     m_form.reset();
     EXPECT_TRUE(m_report.messages().isEmpty());
+}
+
+// A read behind the others runs at the lowest share on its own thread only:
+// the thread that takes it keeps its own, and the read's error still comes
+// at take().
+TEST(ReadAheadPriority, OnlyTheReadsThreadRunsBehindAndErrorsComeAtTake)
+{
+    ReadAhead::setInBackgroundForNew(true);
+    const auto restore = qScopeGuard([] { ReadAhead::setInBackgroundForNew(false); });
+    const auto niceOfThisThread = [] {
+        errno = 0;
+        return getpriority(PRIO_PROCESS, id_t(gettid()));
+    };
+    const int callersNice = niceOfThisThread();
+    const struct
+    {
+        ReadAhead::Priority priority;
+        bool fails;
+        int expectedNice;
+    } cases[] = {
+        { ReadAhead::Priority::Normal, false, callersNice },
+        { ReadAhead::Priority::Behind, false, 19 },
+        { ReadAhead::Priority::Behind, true, 19 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "behind " << (c.priority == ReadAhead::Priority::Behind) << ", fails " << c.fails);
+        int niceOfRead = -100;
+        ReadAhead read(
+            [&] {
+                niceOfRead = niceOfThisThread();
+                if (c.fails)
+                    throw std::runtime_error("unreadable");
+            },
+            c.priority);
+        if (c.fails)
+            EXPECT_THROW(read.take(), std::runtime_error);
+        else
+            EXPECT_NO_THROW(read.take());
+        EXPECT_EQ(niceOfRead, c.expectedNice);
+        EXPECT_EQ(niceOfThisThread(), callersNice);
+    }
 }
 
 // The program reads the catalogue before the application object when it

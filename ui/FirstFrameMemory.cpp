@@ -40,12 +40,14 @@ FirstFrameMemory::FirstFrameMemory(QWidget &window, QSize size)
     m_window->installEventFilter(this);
     m_platformWindow->installEventFilter(this);
     const qsizetype page = qsizetype(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
-    m_touch = std::make_unique<ReadAhead>([bits, bytes, page] {
-        // A volatile write per page: the compiler may not drop or merge them.
-        volatile uchar *p = bits;
-        for (qsizetype at = 0; at < bytes; at += page)
-            p[at] = 0;
-    });
+    m_touch = std::make_unique<ReadAhead>(
+        [bits, bytes, page] {
+            // A volatile write per page: the compiler may not drop or merge them.
+            volatile uchar *p = bits;
+            for (qsizetype at = 0; at < bytes; at += page)
+                p[at] = 0;
+        },
+        ReadAhead::Priority::Behind);
 }
 
 FirstFrameMemory::~FirstFrameMemory()

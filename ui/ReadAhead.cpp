@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 bool s_inBackground = true;
 } // namespace
@@ -16,10 +19,17 @@ bool ReadAhead::inBackgroundForNew()
     return s_inBackground;
 }
 
-ReadAhead::ReadAhead(std::function<void()> read) : m_read(std::move(read))
+ReadAhead::ReadAhead(std::function<void()> read, Priority priority) : m_read(std::move(read))
 {
-    if (s_inBackground)
-        m_thread = std::thread([this] { run(); });
+    if (s_inBackground) {
+        m_thread = std::thread([this, priority] {
+            // The lowest share: on a busy processor the thread runs when
+            // none of normal priority is ready to.
+            if (priority == Priority::Behind)
+                setpriority(PRIO_PROCESS, id_t(gettid()), 19);
+            run();
+        });
+    }
 }
 
 ReadAhead::~ReadAhead()

@@ -18,7 +18,13 @@ public:
     static void setInBackgroundForNew(bool inBackground);
     static bool inBackgroundForNew();
 
-    explicit ReadAhead(std::function<void()> read);
+    // How the read's thread shares a processor with the others: as any
+    // thread does, or behind all of them (the window being made comes
+    // first). A read behind must start no thread of its own (a sizeable
+    // image scaled, a fill split out), which would keep its place.
+    enum class Priority { Normal, Behind };
+
+    explicit ReadAhead(std::function<void()> read, Priority priority = Priority::Normal);
     // Waits for a read still running; its result and error are dropped.
     ~ReadAhead();
     ReadAhead(const ReadAhead &) = delete;

@@ -199,10 +199,12 @@ struct CatalogueRead
     {
         // Nothing reads the catalogue's globals before its step: no event is
         // handled while the window is made.
-        read = std::make_unique<ReadAhead>([this] {
-            LoadCatalogue(stops);
-            items = stopListItems(stops, qint32(stops.size()));
-        });
+        read = std::make_unique<ReadAhead>(
+            [this] {
+                LoadCatalogue(stops);
+                items = stopListItems(stops, qint32(stops.size()));
+            },
+            ReadAhead::Priority::Behind);
     }
 
     const QString folder;
