@@ -89,12 +89,19 @@ int main(int argc, char **argv)
 
     // An error that reaches this point is shown and ends the program; the
     // windows are destroyed in the reverse order of their creation. The
-    // information windows and the enlarged view live inside the main window.
+    // information windows and the enlarged view live inside the main window;
+    // hidden until asked for, they are made just after its first frame, which
+    // they would otherwise delay.
     ErrorReport::guard([&] {
         auto form1 = std::make_unique<TForm1>();
-        auto form2 = std::make_unique<TForm2>(form1.get());
-        auto form3 = std::make_unique<TForm3>(form1.get());
-        auto form4 = std::make_unique<TForm4>(form1.get());
+        std::unique_ptr<TForm2> form2;
+        std::unique_ptr<TForm3> form3;
+        std::unique_ptr<TForm4> form4;
+        form1->afterFirstFrame([&] {
+            form2 = std::make_unique<TForm2>(form1.get());
+            form3 = std::make_unique<TForm3>(form1.get());
+            form4 = std::make_unique<TForm4>(form1.get());
+        });
         std::unique_ptr<KioskSession> session;
         if (options.kiosk || options.hideCursor || !statusPath.isEmpty())
             session = std::make_unique<KioskSession>(*form1, options, statusPath, &errorBox, startTime);

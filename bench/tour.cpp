@@ -522,9 +522,15 @@ int startupOnly(QApplication &app, const QString &tour)
     PrintedReport report;
     ErrorReport::setCurrent(&report);
     TForm1 form(nullptr, std::make_unique<SdlMediaPlayer>());
-    TForm2 form2(&form);
-    TForm3 form3(&form);
-    TForm4 form4(&form);
+    // As the program makes its windows.
+    std::optional<TForm2> form2;
+    std::optional<TForm3> form3;
+    std::optional<TForm4> form4;
+    form.afterFirstFrame([&] {
+        form2.emplace(&form);
+        form3.emplace(&form);
+        form4.emplace(&form);
+    });
     form.show();
     const int rc = reportFirstFrame(app, form, true);
     ErrorReport::setCurrent(nullptr);
@@ -795,6 +801,11 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    // The generated tour (a few hundred MB) is written out before anything
+    // is timed: its write-back would otherwise run under the first frames,
+    // whose page faults wait for the disk behind it.
+    ::sync();
+
     // One full decode of a 24 MP baseline picture, the yardstick of the double click.
     QDir::setCurrent(tour.dir);
     std::vector<double> decodes;
@@ -857,9 +868,14 @@ int main(int argc, char **argv)
     TappedPlayer *player = tapped.get();
     // As the program makes its windows.
     TForm1 form(nullptr, std::move(tapped));
-    TForm2 form2(&form);
-    TForm3 form3(&form);
-    TForm4 form4(&form);
+    std::optional<TForm2> form2;
+    std::optional<TForm3> form3;
+    std::optional<TForm4> form4;
+    form.afterFirstFrame([&] {
+        form2.emplace(&form);
+        form3.emplace(&form);
+        form4.emplace(&form);
+    });
     form.show();
     const StopController &controller = form.controller();
     MonitorRecorder recorder;

@@ -6,6 +6,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "platform/Clock.h"
+#include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/FakeMediaPlayer.h"
 #include "platform/Timer.h"
@@ -456,6 +457,48 @@ TEST_F(StartUp, FirstFrameDrawnIntoMemoryMadeReadyAheadIsTheFrameDrawnWithout)
     start();
     m_form.reset();
     EXPECT_TRUE(m_report.messages().isEmpty());
+}
+
+// Work for after the first frame waits for the window's first paint and
+// runs in order once it is flushed, an error reported and the rest run
+// still; work added afterwards runs queued. A window never shown runs it
+// after its wait.
+TEST_F(StartUp, WorkAfterTheFirstFrameWaitsForItsPaint)
+{
+    writeTour();
+    {
+        SCOPED_TRACE("shown");
+        TForm1 &f = start();
+        QStringList ran;
+        f.afterFirstFrame([&] { ran << QStringLiteral("first"); });
+        f.afterFirstFrame([&] {
+            ran << QStringLiteral("failing");
+            throw Error(QStringLiteral("cannot"));
+        });
+        f.afterFirstFrame([&] { ran << QStringLiteral("second"); });
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ran.isEmpty());
+        f.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 3; }, 1000));
+        EXPECT_EQ(
+            ran,
+            (QStringList { QStringLiteral("first"), QStringLiteral("failing"), QStringLiteral("second") }));
+        ASSERT_EQ(m_report.messages().size(), 1);
+        EXPECT_TRUE(m_report.messages().first().startsWith(QStringLiteral("cannot")));
+        f.afterFirstFrame([&] { ran << QStringLiteral("later"); });
+        EXPECT_EQ(ran.size(), 3);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 4; }, 1000));
+        EXPECT_EQ(ran.last(), QStringLiteral("later"));
+    }
+    {
+        SCOPED_TRACE("never shown");
+        TForm1 &f = start();
+        bool ran = false;
+        f.afterFirstFrame([&] { ran = true; });
+        QTest::qWait(500);
+        EXPECT_FALSE(ran);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }, 3000));
+    }
 }
 
 // A read behind the others runs at the lowest share on its own thread only:

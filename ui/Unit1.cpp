@@ -255,7 +255,10 @@ TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
     // The start-up's decodes (the map, the selected stop) wait for the first
     // frame; should none come (a window never shown), they start soon anyway.
     m_preparer->holdWorkers();
-    QTimer::singleShot(2000, this, [this] { m_preparer->releaseWorkers(); });
+    QTimer::singleShot(2000, this, [this] {
+        m_preparer->releaseWorkers();
+        runAfterFirstFrame();
+    });
     // The screen reaches the controls only when the controller asks it
     // something, which no event can do before the controls exist.
     m_controller = std::make_unique<StopController>(*m_screen, *m_mediaplayer, *m_clock);
@@ -1006,10 +1009,34 @@ bool TForm1::event(QEvent *event)
     const bool handled = QWidget::event(event);
     if (firstPaint) {
         m_firstPainted = true;
-        // Once this paint has been flushed to the screen.
-        QTimer::singleShot(0, this, [this] { m_preparer->releaseWorkers(); });
+        // Once this paint has been flushed to the screen: the decodes first,
+        // so that they run meanwhile.
+        QTimer::singleShot(0, this, [this] {
+            m_preparer->releaseWorkers();
+            runAfterFirstFrame();
+        });
     }
     return handled;
+}
+
+void TForm1::afterFirstFrame(std::function<void()> work)
+{
+    if (!m_afterFirstFrameDone) {
+        m_afterFirstFrame.push_back(std::move(work));
+        return;
+    }
+    QTimer::singleShot(0, this, [work = std::move(work)] { ErrorReport::guard(work); });
+}
+
+void TForm1::runAfterFirstFrame()
+{
+    if (m_afterFirstFrameDone)
+        return;
+    m_afterFirstFrameDone = true;
+    // Work added by work run here is queued behind it.
+    const std::vector<std::function<void()>> work = std::exchange(m_afterFirstFrame, {});
+    for (const std::function<void()> &w : work)
+        ErrorReport::guard(w);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

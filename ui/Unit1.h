@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Clock;
 class EffectLabel;
@@ -66,6 +67,12 @@ public:
     // made in another folder drops it. Called on the thread the windows are
     // made on.
     static void readCatalogueAhead();
+
+    // Runs `work` once the window's first frame has been painted and
+    // flushed (at once, queued, when it has been), or two seconds after the
+    // window was made should no frame come: for what the first frame does
+    // not show. An error it raises is reported; the window goes on.
+    void afterFirstFrame(std::function<void()> work);
 
     // Controls and components, in the window's declaration order. The four
     // timers are the stop controller's, which alone arms them and takes
@@ -266,6 +273,10 @@ private:
     bool m_laidOutForScreen = false;
     bool m_mapReady = false;
     bool m_firstPainted = false;
+    // Set once the first frame has been flushed, or its wait given up.
+    bool m_afterFirstFrameDone = false;
+    std::vector<std::function<void()>> m_afterFirstFrame;
+    void runAfterFirstFrame();
     // Made after the clock, the player and the screen it drives, and
     // destroyed first, so that no timer ticks into a half-destroyed window.
     std::unique_ptr<StopController> m_controller;
