@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontMetrics>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -246,6 +247,41 @@ TEST_F(RichTextViewTest, ScrollLineDownBringsTheNextDisplayLineToTheTop)
     m_view->scrollLineDown();
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_LT(static_cast<qint32>(line), lines);
+}
+
+// A scroll step moves the lines already drawn and draws only the new ones:
+// the window then shows what drawing it all again shows, and the page's own
+// colour fills the viewport over a window of another colour.
+TEST(RichTextViewScrolling, StepsDrawWhatAFullRepaintDraws)
+{
+    QWidget window;
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Qt::red);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    window.resize(480, 460);
+    RichTextView view(&window);
+    view.setGeometry(16, 16, 447, 427);
+    for (int i = 1; i <= 120; ++i)
+        view.appendLine(
+            QStringLiteral("Строка %1 of the stop's text, long enough to wrap once in the view").arg(i));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto shown = [&window] {
+        QCoreApplication::processEvents();
+        return window.screen()->grabWindow(window.winId()).toImage();
+    };
+    shown();
+    for (int step = 1; step <= 6; ++step) {
+        view.scrollLineDown();
+        const QImage stepped = shown();
+        window.repaint();
+        const QImage repainted = shown();
+        ASSERT_FALSE(stepped.isNull());
+        EXPECT_TRUE(stepped == repainted) << "after step " << step;
+    }
+    const QPoint corner = view.viewport()->mapTo(&window, QPoint(0, 0));
+    EXPECT_EQ(shown().pixelColor(corner), view.palette().color(QPalette::Base));
 }
 
 TEST_F(RichTextViewTest, ScrollLineDownChangesNothingWhenTheTextFits)

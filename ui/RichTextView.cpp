@@ -7,6 +7,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -83,6 +85,17 @@ RichTextView::RichTextView(QWidget *parent) : QTextEdit(parent)
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     // Tab stops every half inch, as word processors place them by default.
     setTabStopDistance(48);
+    // The page paints every pixel of the viewport itself (paintEvent), so a
+    // scroll step moves the lines already drawn and draws only the new
+    // ones, instead of drawing the panel, the frame and every line again.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void RichTextView::paintEvent(QPaintEvent *event)
+{
+    // The page's background, as the view drew it beneath the viewport.
+    QPainter(viewport()).fillRect(event->rect(), palette().brush(QPalette::Base));
+    QTextEdit::paintEvent(event);
 }
 
 RichTextView::~RichTextView() = default;

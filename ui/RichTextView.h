@@ -84,6 +84,9 @@ public:
     // Empties the view.
     void clearText();
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 signals:
     // The text of a load that returned -1 is laid out: its display-line count.
     void laidOut(qint32 lines);
