@@ -11,10 +11,8 @@
 #include "startup/TourFolderChoice.h"
 #include "ui/Appearance.h"
 #include "ui/ErrorBox.h"
+#include "ui/HiddenWindows.h"
 #include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/Unit4.h"
 
 #include <QApplication>
 #include <QDir>
@@ -94,14 +92,7 @@ int main(int argc, char **argv)
     // they would otherwise delay.
     ErrorReport::guard([&] {
         auto form1 = std::make_unique<TForm1>();
-        std::unique_ptr<TForm2> form2;
-        std::unique_ptr<TForm3> form3;
-        std::unique_ptr<TForm4> form4;
-        form1->afterFirstFrame([&] {
-            form2 = std::make_unique<TForm2>(form1.get());
-            form3 = std::make_unique<TForm3>(form1.get());
-            form4 = std::make_unique<TForm4>(form1.get());
-        });
+        const HiddenWindows hidden(*form1);
         std::unique_ptr<KioskSession> session;
         if (options.kiosk || options.hideCursor || !statusPath.isEmpty())
             session = std::make_unique<KioskSession>(*form1, options, statusPath, &errorBox, startTime);

@@ -42,14 +42,12 @@
 #include "playback/StopController.h"
 #include "startup/StartupWarmUp.h"
 #include "ui/Gauge.h"
+#include "ui/HiddenWindows.h"
 #include "ui/ImageView.h"
 #include "ui/ListBox.h"
 #include "ui/PicturePreparer.h"
 #include "ui/RichTextView.h"
 #include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/Unit4.h"
 
 #include <QApplication>
 #include <QDir>
@@ -523,14 +521,7 @@ int startupOnly(QApplication &app, const QString &tour)
     ErrorReport::setCurrent(&report);
     TForm1 form(nullptr, std::make_unique<SdlMediaPlayer>());
     // As the program makes its windows.
-    std::optional<TForm2> form2;
-    std::optional<TForm3> form3;
-    std::optional<TForm4> form4;
-    form.afterFirstFrame([&] {
-        form2.emplace(&form);
-        form3.emplace(&form);
-        form4.emplace(&form);
-    });
+    const HiddenWindows hidden(form);
     form.show();
     const int rc = reportFirstFrame(app, form, true);
     ErrorReport::setCurrent(nullptr);
@@ -868,14 +859,7 @@ int main(int argc, char **argv)
     TappedPlayer *player = tapped.get();
     // As the program makes its windows.
     TForm1 form(nullptr, std::move(tapped));
-    std::optional<TForm2> form2;
-    std::optional<TForm3> form3;
-    std::optional<TForm4> form4;
-    form.afterFirstFrame([&] {
-        form2.emplace(&form);
-        form3.emplace(&form);
-        form4.emplace(&form);
-    });
+    const HiddenWindows hidden(form);
     form.show();
     const StopController &controller = form.controller();
     MonitorRecorder recorder;

@@ -255,10 +255,10 @@ TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
     // The start-up's decodes (the map, the selected stop) wait for the first
     // frame; should none come (a window never shown), they start soon anyway.
     m_preparer->holdWorkers();
-    QTimer::singleShot(2000, this, [this] {
-        m_preparer->releaseWorkers();
-        runAfterFirstFrame();
-    });
+    // First of the work after the first frame, so that the decodes run
+    // while the rest is done.
+    afterFirstFrame([this] { m_preparer->releaseWorkers(); });
+    QTimer::singleShot(2000, this, [this] { runAfterFirstFrame(); });
     // The screen reaches the controls only when the controller asks it
     // something, which no event can do before the controls exist.
     m_controller = std::make_unique<StopController>(*m_screen, *m_mediaplayer, *m_clock);
@@ -1009,12 +1009,8 @@ bool TForm1::event(QEvent *event)
     const bool handled = QWidget::event(event);
     if (firstPaint) {
         m_firstPainted = true;
-        // Once this paint has been flushed to the screen: the decodes first,
-        // so that they run meanwhile.
-        QTimer::singleShot(0, this, [this] {
-            m_preparer->releaseWorkers();
-            runAfterFirstFrame();
-        });
+        // Once this paint has been flushed to the screen.
+        QTimer::singleShot(0, this, [this] { runAfterFirstFrame(); });
     }
     return handled;
 }
