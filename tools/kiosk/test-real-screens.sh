@@ -246,9 +246,17 @@ wayland_run() {
   wayland_shot main
   wait_for 10 status_is "$status" currentStop 1 || fail "[wayland] the made-up double click did not start stop 1"
   sleep 3.5
-  wayland_shot overlays
-  kill -0 "$player_pid" || fail "[wayland] the player ended"
-  caption_bar_at "$shots/kiosk-wayland-overlays.png" || fail "[wayland] no instructions caption bar above the enlarged view"
+  # The made-up F1 comes a second before this; on a busy machine the
+  # instructions may need a little longer to be drawn.
+  local tries=0
+  while :; do
+    wayland_shot overlays
+    kill -0 "$player_pid" || fail "[wayland] the player ended"
+    caption_bar_at "$shots/kiosk-wayland-overlays.png" && break
+    tries=$((tries + 1))
+    [ "$tries" -lt 5 ] || fail "[wayland] no instructions caption bar above the enlarged view"
+    sleep 1
+  done
   ok "[wayland] the player runs full screen with the enlarged view and the instructions inside it"
   # The pictures must differ: the overlays are drawn.
   local diff
