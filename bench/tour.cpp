@@ -24,7 +24,7 @@
 //
 // Usage: bench-tour [--stops N (3)] [--track-seconds S (20)]
 //                   [--megapixels M (24)] [--no-startup] [--record SOURCE]
-//                   [--startup-only [--runs N (5)]]
+//                   [--startup-only [--runs N (21)]]
 // For the resident size over a long run: --stops 300 --track-seconds 2
 // --megapixels 4 --no-startup. --record SOURCE also records a PulseAudio
 // source (a null sink's monitor, with SDL_AUDIODRIVER=pulseaudio playing into
@@ -102,6 +102,28 @@ double threadCpuMs()
     timespec ts {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The calling thread's own running time, and the time it was ready to run
+// but waited for a processor (the kernel's scheduler statistics; -1 where
+// they are not kept).
+struct GuiThreadTime
+{
+    double ranMs = -1;
+    double queuedMs = -1;
+};
+
+GuiThreadTime guiThreadTime()
+{
+    GuiThreadTime time;
+    time.ranMs = threadCpuMs();
+    QFile stats(QStringLiteral("/proc/thread-self/schedstat"));
+    if (stats.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> fields = stats.readAll().simplified().split(' ');
+        if (fields.size() >= 2)
+            time.queuedMs = double(fields[1].toLongLong()) / 1e6;
+    }
+    return time;
 }
 
 qint64 residentKiB()
@@ -477,8 +499,11 @@ int reportFirstFrame(QApplication &app, QWidget &window, bool waitForMap)
                 && window->size() == window->screen()->size()) {
                 seen = true;
                 // Runs once the whole frame has been drawn and flushed.
-                QTimer::singleShot(
-                    0, [] { std::printf("FIRSTFRAME %lld\n", static_cast<long long>(monotonicNs())); });
+                QTimer::singleShot(0, [] {
+                    std::printf("FIRSTFRAME %lld\n", static_cast<long long>(monotonicNs()));
+                    const GuiThreadTime time = guiThreadTime();
+                    std::printf("GUITIME %.3f %.3f\n", time.ranMs, time.queuedMs);
+                });
             }
             return false;
         }
@@ -531,6 +556,10 @@ int startupOnly(QApplication &app, const QString &tour)
 struct ChildResult
 {
     double firstFrameMs = -1;
+    // The GUI thread up to the first frame: its own running time, and the
+    // time it was ready but waited for a processor.
+    double guiRanMs = -1;
+    double guiQueuedMs = -1;
     qint64 rssKiB = -1;
 };
 
@@ -545,7 +574,13 @@ ChildResult runChild(const QStringList &args)
     for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
         if (line.startsWith("FIRSTFRAME "))
             result.firstFrameMs = double(line.mid(11).toLongLong() - startNs) / 1e6;
-        else if (line.startsWith("RSS "))
+        else if (line.startsWith("GUITIME ")) {
+            const QList<QByteArray> fields = line.mid(8).split(' ');
+            if (fields.size() == 2) {
+                result.guiRanMs = fields[0].toDouble();
+                result.guiQueuedMs = fields[1].toDouble();
+            }
+        } else if (line.startsWith("RSS "))
             result.rssKiB = line.mid(4).toLongLong();
     }
     return result;
@@ -729,6 +764,14 @@ Series againstOnsets(const char *name, const std::vector<double> &paintsMs,
     return series;
 }
 
+// Where the GUI thread's time to the first frame went: medians of the rounds.
+void printGuiThreadTimes(const double (&ranMs)[3], const double (&queuedMs)[3])
+{
+    std::printf("  the GUI thread up to the first frame ran %.1f ms and waited %.1f ms for a processor (bare "
+                "window), %.1f and %.1f ms (player), %.1f and %.1f ms (10,000 stops)\n",
+                ranMs[0], queuedMs[0], ranMs[1], queuedMs[1], ranMs[2], queuedMs[2]);
+}
+
 void target(const char *what, double measured, const char *unit, double limit)
 {
     std::printf("TARGET %-62s %9.2f %-3s (limit %.2f) %s\n", what, measured, unit, limit,
@@ -777,9 +820,9 @@ int main(int argc, char **argv)
     const bool withStartup = !args.contains(QStringLiteral("--no-startup"));
     // Only the first frames, each child run N times: for work on start-up.
     const bool startupOnlyRun = args.contains(QStringLiteral("--startup-only"));
-    // Each first frame is the median of this many fresh processes: the
+    // The first frames are taken in this many rounds of fresh processes: the
     // spread from one process to the next is as large as the figure's limit.
-    const int startupRuns = std::max(1, option("--runs", 11));
+    const int startupRuns = std::max(1, option("--runs", 21));
     const qsizetype recordAt = args.indexOf(QStringLiteral("--record"));
     const QString recordSource = recordAt >= 0 && recordAt + 1 < args.size() ? args[recordAt + 1] : QString();
 
@@ -807,8 +850,17 @@ int main(int argc, char **argv)
     }
     const double fullDecodeMs = median(decodes);
 
-    // First frames, each in a fresh process.
+    // First frames, each in a fresh process. A round is a bare window, the
+    // player and the player with 10,000 stops, one after the other; each
+    // ratio is the median over the rounds of the player's frame against the
+    // bare window's of its own round. The machine drifts from one round to
+    // the next by more than the figure's limit (a bare window's median moved
+    // between 47 and 79 ms within a minute here), and the processes of one
+    // round meet the same state of it.
     double bareMs = -1, playerMs = -1, manyMs = -1;
+    double playerRatio = -1, manyRatio = -1;
+    // Medians of the GUI thread's running and queued times: bare, player, 10,000 stops.
+    double ranMs[3] = { -1, -1, -1 }, queuedMs[3] = { -1, -1, -1 };
     qint64 bareRss = -1, playerChildRss = -1;
     if (withStartup) {
         QTemporaryDir many;
@@ -816,8 +868,8 @@ int main(int argc, char **argv)
         QFile::copy(tour.dir + QStringLiteral("/Images/u0.jpg"),
                     many.path() + QStringLiteral("/Images/01.jpg"));
         writeCatalogue(many.path(), 10000, { { 5000 } });
-        std::vector<double> bare, player, manyStops;
-        std::vector<double> bareR, playerR;
+        std::vector<double> bare, player, manyStops, playerRatios, manyRatios;
+        std::vector<double> bareR, playerR, ran[3], queued[3];
         for (int i = 0; i < startupRuns; ++i) {
             const ChildResult b = runChild({ QStringLiteral("--bare") });
             const ChildResult p = runChild({ QStringLiteral("--startup"), tour.dir });
@@ -827,10 +879,27 @@ int main(int argc, char **argv)
             manyStops.push_back(m.firstFrameMs);
             bareR.push_back(double(b.rssKiB));
             playerR.push_back(double(p.rssKiB));
+            const ChildResult *round[3] = { &b, &p, &m };
+            for (int k = 0; k < 3; ++k) {
+                ran[k].push_back(round[k]->guiRanMs);
+                queued[k].push_back(round[k]->guiQueuedMs);
+            }
+            // A child that drew no frame leaves its round's ratio out; with
+            // every round failed the ratio stays -1, a missed target.
+            if (b.firstFrameMs > 0 && p.firstFrameMs > 0)
+                playerRatios.push_back(p.firstFrameMs / b.firstFrameMs);
+            if (b.firstFrameMs > 0 && m.firstFrameMs > 0)
+                manyRatios.push_back(m.firstFrameMs / b.firstFrameMs);
         }
         bareMs = median(bare);
         playerMs = median(player);
         manyMs = median(manyStops);
+        playerRatio = median(playerRatios);
+        manyRatio = median(manyRatios);
+        for (int k = 0; k < 3; ++k) {
+            ranMs[k] = median(ran[k]);
+            queuedMs[k] = median(queued[k]);
+        }
         bareRss = qint64(median(bareR));
         playerChildRss = qint64(median(playerR));
         if (startupOnlyRun) {
@@ -842,8 +911,11 @@ int main(int argc, char **argv)
             row("bare Qt full-screen window", bare);
             row("player", player);
             row("player with 10,000 stops", manyStops);
-            target("first full-screen frame (x bare Qt full-screen window)", playerMs / bareMs, "x", 1.5);
-            target("first full-screen frame with 10,000 stops (x bare window)", manyMs / bareMs, "x", 2.0);
+            std::printf("  ratio of the medians: player %.2f x, with 10,000 stops %.2f x\n",
+                        playerMs / bareMs, manyMs / bareMs);
+            printGuiThreadTimes(ranMs, queuedMs);
+            target("first full-screen frame (x bare Qt full-screen window)", playerRatio, "x", 1.5);
+            target("first full-screen frame with 10,000 stops (x bare window)", manyRatio, "x", 2.0);
             std::printf("resident size of a bare Qt full-screen window: %lld KiB, player: %lld KiB\n",
                         static_cast<long long>(bareRss), static_cast<long long>(playerChildRss));
             return 0;
@@ -1104,9 +1176,12 @@ int main(int argc, char **argv)
     std::printf("  double click to picture painted (prepared): %.1f ms, with a 60-minute track: %.1f ms\n",
                 doubleClickMs, doubleClickHourMs);
     if (withStartup)
-        std::printf("  first full-screen frame: bare Qt window %.1f ms, player %.1f ms, player with 10,000 "
-                    "stops %.1f ms\n",
-                    bareMs, playerMs, manyMs);
+        std::printf(
+            "  first full-screen frame (medians of %d rounds): bare Qt window %.1f ms, player %.1f ms, "
+            "player with 10,000 stops %.1f ms; ratio of the medians %.2f x and %.2f x\n",
+            startupRuns, bareMs, playerMs, manyMs, playerMs / bareMs, manyMs / bareMs);
+    if (withStartup)
+        printGuiThreadTimes(ranMs, queuedMs);
 
     // The sound as the sound server played it: marker tones at each stop's
     // start and slide times, found in the recording of the sink's monitor.
@@ -1171,8 +1246,8 @@ int main(int argc, char **argv)
     target("double click to new picture, prepared, 60-minute track (x decode)",
            doubleClickHourMs / fullDecodeMs, "x", 0.3);
     if (withStartup) {
-        target("first full-screen frame (x bare Qt full-screen window)", playerMs / bareMs, "x", 1.5);
-        target("first full-screen frame with 10,000 stops (x bare window)", manyMs / bareMs, "x", 2.0);
+        target("first full-screen frame (x bare Qt full-screen window)", playerRatio, "x", 1.5);
+        target("first full-screen frame with 10,000 stops (x bare window)", manyRatio, "x", 2.0);
     }
     if (rssPerStop.size() > 6) {
         // Steady: from the third stop on, the largest against the first of them.

@@ -1,11 +1,10 @@
 #include "startup/StartupWarmUp.h"
 
+#include "platform/ThreadShare.h"
+
 #include <QDBusConnection>
 #include <QFontDatabase>
-#include <QImage>
 #include <QImageReader>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QStringList>
 
 #include <fontconfig/fontconfig.h>
@@ -46,6 +45,13 @@ void StartupWarmUp::wait()
 
 void StartupWarmUp::run()
 {
+    // Behind every other thread: while the window is made, the GUI thread
+    // waits on the display's and the bus's reader threads for its replies,
+    // and on a two-core kiosk a warm-up holding a processor to the end of
+    // its time slice made each of them wait for one. The GUI thread itself
+    // waits here only on a cache's lock this thread holds, and then leaves
+    // its processor to it.
+    ThreadShare::runBehindOthers();
     // Reads fontconfig's configuration files and its cache of the installed
     // fonts: the larger part of the first font's cost.
     FcInit();
@@ -61,12 +67,4 @@ void StartupWarmUp::run()
     // skin's, in the first paint) looks through; image readers and their
     // plugins serve any thread.
     QImageReader::supportedImageFormats();
-    // A fill with a gradient over more than a few dozen lines is split
-    // among the threads of Qt's painting pool, which the first such fill
-    // starts; a fill as tall as a full-screen window starts them all here.
-    QImage strip(4, 2160, QImage::Format_ARGB32_Premultiplied);
-    QLinearGradient gradient(0, 0, 0, strip.height());
-    gradient.setColorAt(0, Qt::white);
-    gradient.setColorAt(1, Qt::black);
-    QPainter(&strip).fillRect(strip.rect(), gradient);
 }

@@ -2,10 +2,10 @@
 // program starts, so that the first control that takes a font or draws a
 // skin's image finds them ready: fontconfig's configuration and font list
 // from the start of main (while the application object connects to the
-// display), then, once that object exists, Qt's font database, the image
-// format plugins (the skin's images are read through them) and the threads
-// Qt's painter shares large gradient fills out to (the skin's panels). A
-// second thread meanwhile connects to the session bus, which the
+// display), then, once that object exists, Qt's font database and the image
+// format plugins (the skin's images are read through them). The thread runs
+// behind all others (ThreadShare::runBehindOthers). A second thread, of
+// normal share, meanwhile connects to the session bus, which the
 // accessibility bridge, made with the first control, would otherwise wait
 // for. Nothing else runs on the threads, and they touch no widget.
 //

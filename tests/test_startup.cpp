@@ -9,7 +9,9 @@
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/FakeMediaPlayer.h"
+#include "platform/ThreadShare.h"
 #include "platform/Timer.h"
+#include "startup/StartupWarmUp.h"
 #include "ui/EffectLabel.h"
 #include "ui/Gauge.h"
 #include "ui/ImageView.h"
@@ -24,6 +26,8 @@
 #include "ui/Unit4.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -33,10 +37,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
-#include <sys/resource.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -501,35 +506,31 @@ TEST_F(StartUp, WorkAfterTheFirstFrameWaitsForItsPaint)
     }
 }
 
-// A read behind the others runs at the lowest share on its own thread only:
-// the thread that takes it keeps its own, and the read's error still comes
-// at take().
+// A read behind the others runs behind every thread of normal share on its
+// own thread only: the thread that takes it keeps its own share, and the
+// read's error still comes at take().
 TEST(ReadAheadPriority, OnlyTheReadsThreadRunsBehindAndErrorsComeAtTake)
 {
     ReadAhead::setInBackgroundForNew(true);
     const auto restore = qScopeGuard([] { ReadAhead::setInBackgroundForNew(false); });
-    const auto niceOfThisThread = [] {
-        errno = 0;
-        return getpriority(PRIO_PROCESS, id_t(gettid()));
-    };
-    const int callersNice = niceOfThisThread();
+    ASSERT_FALSE(ThreadShare::runsBehindOthers());
     const struct
     {
         ReadAhead::Priority priority;
         bool fails;
-        int expectedNice;
+        bool expectedBehind;
     } cases[] = {
-        { ReadAhead::Priority::Normal, false, callersNice },
-        { ReadAhead::Priority::Behind, false, 19 },
-        { ReadAhead::Priority::Behind, true, 19 },
+        { ReadAhead::Priority::Normal, false, false },
+        { ReadAhead::Priority::Behind, false, true },
+        { ReadAhead::Priority::Behind, true, true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "behind " << (c.priority == ReadAhead::Priority::Behind) << ", fails " << c.fails);
-        int niceOfRead = -100;
+        std::optional<bool> readBehind;
         ReadAhead read(
             [&] {
-                niceOfRead = niceOfThisThread();
+                readBehind = ThreadShare::runsBehindOthers();
                 if (c.fails)
                     throw std::runtime_error("unreadable");
             },
@@ -538,9 +539,48 @@ TEST(ReadAheadPriority, OnlyTheReadsThreadRunsBehindAndErrorsComeAtTake)
             EXPECT_THROW(read.take(), std::runtime_error);
         else
             EXPECT_NO_THROW(read.take());
-        EXPECT_EQ(niceOfRead, c.expectedNice);
-        EXPECT_EQ(niceOfThisThread(), callersNice);
+        EXPECT_EQ(readBehind, std::optional<bool>(c.expectedBehind));
+        EXPECT_FALSE(ThreadShare::runsBehindOthers());
     }
+}
+
+namespace {
+
+// The threads of this process that run behind the others.
+int threadsRunningBehind()
+{
+    int behind = 0;
+    for (const QString &task :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // The fields after the name in parentheses start with the third;
+        // the scheduling policy is the 41st.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 38 && fields[38].toInt() == SCHED_IDLE)
+            ++behind;
+    }
+    return behind;
+}
+
+} // namespace
+
+// The warm-up's thread runs behind the others from its start (it waits for
+// the application object after fontconfig), the program's threads keep
+// their share, and nothing is left behind once it has ended.
+TEST(StartupWarmUpShare, OnlyItsOwnThreadRunsBehind)
+{
+    ASSERT_EQ(threadsRunningBehind(), 0);
+    {
+        StartupWarmUp warmUp;
+        EXPECT_TRUE(QTest::qWaitFor([] { return threadsRunningBehind() == 1; }, 5000));
+        EXPECT_FALSE(ThreadShare::runsBehindOthers());
+        warmUp.applicationReady();
+        warmUp.wait();
+    }
+    EXPECT_EQ(threadsRunningBehind(), 0);
 }
 
 // The program reads the catalogue before the application object when it

@@ -1,5 +1,7 @@
 #include "ui/ReadAhead.h"
 
+#include "platform/ThreadShare.h"
+
 #include <utility>
 
 #include <sys/resource.h>
@@ -23,9 +25,12 @@ ReadAhead::ReadAhead(std::function<void()> read, Priority priority) : m_read(std
 {
     if (s_inBackground) {
         m_thread = std::thread([this, priority] {
-            // The lowest share: on a busy processor the thread runs when
-            // none of normal priority is ready to.
-            if (priority == Priority::Behind)
+            // Behind: on a busy processor the thread runs when none of
+            // normal share is ready to, and steps aside at once for one that
+            // wakes (the display's and the bus's reader threads, whose
+            // replies the GUI thread waits for). Where that is refused, the
+            // lowest nice value.
+            if (priority == Priority::Behind && !ThreadShare::runBehindOthers())
                 setpriority(PRIO_PROCESS, id_t(gettid()), 19);
             run();
         });

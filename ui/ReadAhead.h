@@ -19,9 +19,10 @@ public:
     static bool inBackgroundForNew();
 
     // How the read's thread shares a processor with the others: as any
-    // thread does, or behind all of them (the window being made comes
-    // first). A read behind must start no thread of its own (a sizeable
-    // image scaled, a fill split out), which would keep its place.
+    // thread does, or behind all of them (ThreadShare::runBehindOthers: the
+    // window being made comes first). A read behind must start no thread of
+    // its own (a sizeable image scaled, a fill split out), which would keep
+    // its place.
     enum class Priority { Normal, Behind };
 
     explicit ReadAhead(std::function<void()> read, Priority priority = Priority::Normal);

@@ -275,8 +275,13 @@ TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
         Layout::Input input;
         input.screen = screenSize();
         const Layout::MainLayout l = Layout::compute(input);
-        beginStartupReads(l);
+        // The platform window first: making it is a series of round trips
+        // to the display, each answered through the display's reader
+        // thread, which the cover's and the logo's decodes would otherwise
+        // keep waiting for a processor on a two-core kiosk. Both decodes
+        // are still done long before the controls are.
         beginFirstFrameMemory(l.form);
+        beginStartupReads(l);
     }
     // Before the controls exist, so that each is named as it is made.
     AccessibleNames::install();

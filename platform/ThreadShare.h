@@ -1,0 +1,20 @@
+// How a thread of the program shares the processors with the others.
+#pragma once
+
+namespace ThreadShare {
+
+// The calling thread runs from now on only when no thread of normal share
+// is ready to run on its processor, and gives its processor up at once when
+// one wakes (the scheduler's idle class; a nice value, even the lowest,
+// would let it finish its time slice first, up to a few milliseconds in
+// which the woken thread waits). Threads it starts inherit this, and no
+// thread can return from it without privileges: call it only on a thread
+// that starts no thread of its own (no Qt thread pool either) and ends
+// when its work is done. False, and nothing changed, where the system
+// refuses it.
+bool runBehindOthers();
+
+// Whether the calling thread runs behind the others as above.
+bool runsBehindOthers();
+
+} // namespace ThreadShare
