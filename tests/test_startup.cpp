@@ -580,7 +580,9 @@ TEST(StartupWarmUpShare, OnlyItsOwnThreadRunsBehind)
         warmUp.applicationReady();
         warmUp.wait();
     }
-    EXPECT_EQ(threadsRunningBehind(), 0);
+    // A joined thread leaves the process's task list a moment after it
+    // ended; one still running behind would stay.
+    EXPECT_TRUE(QTest::qWaitFor([] { return threadsRunningBehind() == 0; }, 5000));
 }
 
 // The program reads the catalogue before the application object when it
