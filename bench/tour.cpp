@@ -64,6 +64,7 @@
 
 #include <SDL_mixer.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -125,6 +126,37 @@ GuiThreadTime guiThreadTime()
     }
     return time;
 }
+
+// The time the thread that made it has waited for a processor, read again
+// on each call from the file opened once (cheap enough for every tick of a
+// 1 ms timer); -1 where the kernel keeps no such statistics.
+class QueuedTime
+{
+public:
+    QueuedTime() : m_fd(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) { }
+    ~QueuedTime()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    QueuedTime(const QueuedTime &) = delete;
+    QueuedTime &operator=(const QueuedTime &) = delete;
+
+    double ms() const
+    {
+        char text[96];
+        const ssize_t n = m_fd >= 0 ? ::pread(m_fd, text, sizeof text - 1, 0) : -1;
+        if (n <= 0)
+            return -1;
+        text[n] = 0;
+        // The second field: nanoseconds spent ready on a run queue.
+        const QList<QByteArray> fields = QByteArray(text, n).simplified().split(' ');
+        return fields.size() >= 2 ? double(fields[1].toLongLong()) / 1e6 : -1;
+    }
+
+private:
+    int m_fd;
+};
 
 qint64 residentKiB()
 {
@@ -955,6 +987,8 @@ int main(int argc, char **argv)
         qint32 slide;
         double sinceOpenMs;
         double busyMs;
+        // The part of it the GUI thread was ready but waited for a processor.
+        double queuedMs;
     };
     std::vector<Gap> longGaps;
     std::vector<qint64> rssPerStop;
@@ -1019,10 +1053,13 @@ int main(int argc, char **argv)
     watch.setInterval(1);
     double lastTick = -1;
     double lastTickCpu = 0;
+    double lastTickQueued = 0;
+    const QueuedTime queuedTime;
     double longestBusyGapMs = 0;
     QObject::connect(&watch, &QTimer::timeout, &form, [&] {
         const double t = nowMs();
         const double cpu = threadCpuMs();
+        const double queued = queuedTime.ms();
         if (playing && lastTick > 0) {
             longestGapMs = std::max(longestGapMs, t - lastTick);
             // The part of the gap the GUI thread itself was running.
@@ -1030,10 +1067,11 @@ int main(int argc, char **argv)
             if (t - lastTick > 10 && longGaps.size() < 40)
                 longGaps.push_back({ t - lastTick, controller.currentStop(), controller.slideIndex(),
                                      player->opens.empty() ? -1.0 : lastTick - player->opens.back(),
-                                     cpu - lastTickCpu });
+                                     cpu - lastTickCpu, queued < 0 ? -1.0 : queued - lastTickQueued });
         }
         lastTick = t;
         lastTickCpu = cpu;
+        lastTickQueued = queued;
         if (!playing)
             return;
         if (controller.currentStop() != stopSeen) {
@@ -1168,10 +1206,10 @@ int main(int argc, char **argv)
         "%.1f ms\n",
         longestGapMs, longestBusyGapMs);
     for (const Gap &g : longGaps)
-        std::printf(
-            "    gap %.1f ms (the GUI thread ran %.1f ms of it) in stop %d before slide %d, %.0f ms after "
-            "its start\n",
-            g.ms, g.busyMs, g.stop + 1, g.slide, g.sinceOpenMs);
+        std::printf("    gap %.1f ms (the GUI thread ran %.1f ms of it and waited %.1f ms for a processor) "
+                    "in stop %d "
+                    "before slide %d, %.0f ms after its start\n",
+                    g.ms, g.busyMs, g.queuedMs, g.stop + 1, g.slide, g.sinceOpenMs);
     std::printf("  one full decode of a %d MP baseline JPEG: %.1f ms\n", megapixels, fullDecodeMs);
     std::printf("  double click to picture painted (prepared): %.1f ms, with a 60-minute track: %.1f ms\n",
                 doubleClickMs, doubleClickHourMs);
