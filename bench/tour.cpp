@@ -74,6 +74,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -105,31 +106,10 @@ double threadCpuMs()
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-// The calling thread's own running time, and the time it was ready to run
-// but waited for a processor (the kernel's scheduler statistics; -1 where
-// they are not kept).
-struct GuiThreadTime
-{
-    double ranMs = -1;
-    double queuedMs = -1;
-};
-
-GuiThreadTime guiThreadTime()
-{
-    GuiThreadTime time;
-    time.ranMs = threadCpuMs();
-    QFile stats(QStringLiteral("/proc/thread-self/schedstat"));
-    if (stats.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> fields = stats.readAll().simplified().split(' ');
-        if (fields.size() >= 2)
-            time.queuedMs = double(fields[1].toLongLong()) / 1e6;
-    }
-    return time;
-}
-
 // The time the thread that made it has waited for a processor, read again
-// on each call from the file opened once (cheap enough for every tick of a
-// 1 ms timer); -1 where the kernel keeps no such statistics.
+// on each call from the file opened once, without allocating (cheap enough
+// for every tick of a 1 ms timer); -1 where the kernel keeps no such
+// statistics.
 class QueuedTime
 {
 public:
@@ -149,14 +129,30 @@ public:
         if (n <= 0)
             return -1;
         text[n] = 0;
-        // The second field: nanoseconds spent ready on a run queue.
-        const QList<QByteArray> fields = QByteArray(text, n).simplified().split(' ');
-        return fields.size() >= 2 ? double(fields[1].toLongLong()) / 1e6 : -1;
+        // The fields: nanoseconds running, nanoseconds ready on a run queue.
+        char *end = nullptr;
+        std::strtoll(text, &end, 10);
+        char *queuedEnd = nullptr;
+        const long long queuedNs = std::strtoll(end, &queuedEnd, 10);
+        return queuedEnd != end ? double(queuedNs) / 1e6 : -1;
     }
 
 private:
     int m_fd;
 };
+
+// The calling thread's own running time, and the time it was ready to run
+// but waited for a processor.
+struct GuiThreadTime
+{
+    double ranMs = -1;
+    double queuedMs = -1;
+};
+
+GuiThreadTime guiThreadTime()
+{
+    return { threadCpuMs(), QueuedTime().ms() };
+}
 
 qint64 residentKiB()
 {
