@@ -1,5 +1,6 @@
 #include "ui/PictureViews.h"
 
+#include "platform/AreaScale.h"
 #include "platform/PictureLoader.h"
 
 namespace {
@@ -24,6 +25,11 @@ QImage scaledTo(const QImage &image, QSize size)
         return QImage();
     if (image.size() == size)
         return image;
+    // A reduction, the usual case, is done on the calling thread: the
+    // preparer's background worker keeps it to itself (see AreaScale).
+    QImage reduced = AreaScale::reduced(image, size);
+    if (!reduced.isNull())
+        return reduced;
     return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
