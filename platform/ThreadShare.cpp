@@ -1,6 +1,7 @@
 #include "platform/ThreadShare.h"
 
 #include <sched.h>
+#include <sys/prctl.h>
 
 namespace ThreadShare {
 
@@ -15,6 +16,11 @@ bool runBehindOthers()
 bool runsBehindOthers()
 {
     return sched_getscheduler(0) == SCHED_IDLE;
+}
+
+void nameThisThread(const char *name)
+{
+    prctl(PR_SET_NAME, name, 0, 0, 0);
 }
 
 } // namespace ThreadShare

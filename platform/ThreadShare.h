@@ -17,4 +17,9 @@ bool runBehindOthers();
 // Whether the calling thread runs behind the others as above.
 bool runsBehindOthers();
 
+// Names the calling thread for the system's tools (top, ps, the scheduler's
+// traces): at most 15 bytes are kept. A worker of a thread pool names itself
+// at the start of each job, so that its pool's threads can be told apart.
+void nameThisThread(const char *name);
+
 } // namespace ThreadShare

@@ -1,5 +1,7 @@
 #include "platform/TrackLengths.h"
 
+#include "platform/ThreadShare.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
@@ -92,6 +94,7 @@ void TrackLengths::prepare(const QString &path, const QString &builtName)
     ++m_shared->inFlight;
     const std::weak_ptr<Shared> shared = m_shared;
     m_shared->pool.start([shared, key, path, builtName] {
+        ThreadShare::nameThisThread("track lengths");
         std::optional<Mp3Length> length;
         std::optional<Error> error;
         try {

@@ -1,6 +1,7 @@
 #include "ui/PicturePreparer.h"
 
 #include "platform/ContentFolder.h"
+#include "platform/ThreadShare.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -87,6 +88,7 @@ void PicturePreparer::start(std::function<void()> work, std::function<void()> do
         return;
     }
     std::function<void()> job = [self, work = std::move(work), finish = std::move(finish)] {
+        ThreadShare::nameThisThread("picture prep");
         lowerThisThreadsPriority();
         work();
         // A decode's working memory (a 24 MP progressive JPEG's coefficients,
