@@ -567,6 +567,41 @@ int bareWindow(QApplication &app)
     return reportFirstFrame(app, window, false);
 }
 
+// The machine's own event-loop gaps: a bare full-screen window whose event
+// loop runs the same 1 ms watch as the tour's, for `ms` once it is shown, on
+// the processors the benchmark was given. Nothing else runs in it, so each
+// gap is time the system (or the host of a virtual machine) kept from it.
+int bareLoop(QApplication &app, int ms)
+{
+    QWidget window;
+    window.setWindowFlag(Qt::FramelessWindowHint);
+    window.setGeometry(window.screen()->geometry());
+    window.setWindowState(Qt::WindowFullScreen);
+    window.show();
+    QTimer watch;
+    watch.setTimerType(Qt::PreciseTimer);
+    watch.setInterval(1);
+    double last = -1, longest = 0;
+    int over10 = 0;
+    QObject::connect(&watch, &QTimer::timeout, &app, [&] {
+        const double t = nowMs();
+        if (last > 0) {
+            longest = std::max(longest, t - last);
+            over10 += t - last > 10;
+        }
+        last = t;
+    });
+    QTimer::singleShot(500, &app, [&] {
+        watch.start();
+        QTimer::singleShot(ms, &app, [&] {
+            std::printf("LOOPGAP %.3f %d\n", longest, over10);
+            std::fflush(stdout);
+            app.quit();
+        });
+    });
+    return app.exec();
+}
+
 int startupOnly(QApplication &app, const QString &tour)
 {
     QDir::setCurrent(tour);
@@ -829,6 +864,8 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.contains(QStringLiteral("--bare")))
         return bareWindow(app);
+    if (const qsizetype at = args.indexOf(QStringLiteral("--bare-loop")); at >= 0 && at + 1 < args.size())
+        return bareLoop(app, args[at + 1].toInt());
     if (const qsizetype at = args.indexOf(QStringLiteral("--startup")); at >= 0 && at + 1 < args.size()) {
         const int rc = startupOnly(app, args[at + 1]);
         warmUp->wait();
@@ -990,6 +1027,11 @@ int main(int argc, char **argv)
     std::vector<qint64> rssPerStop;
 
     bool playing = false;
+    // How long the tour played before the double clicks: the bare event
+    // loop's watch runs as long.
+    double playStartedMs = -1;
+    int gapsOver10 = 0;
+    double playedMs = -1;
     qint32 stopSeen = -1;
     std::map<int, bool> slideSeen;
     bool stopPictureSeen = true;
@@ -1060,6 +1102,7 @@ int main(int argc, char **argv)
             longestGapMs = std::max(longestGapMs, t - lastTick);
             // The part of the gap the GUI thread itself was running.
             longestBusyGapMs = std::max(longestBusyGapMs, std::min(t - lastTick, cpu - lastTickCpu));
+            gapsOver10 += t - lastTick > 10;
             if (t - lastTick > 10 && longGaps.size() < 40)
                 longGaps.push_back({ t - lastTick, controller.currentStop(), controller.slideIndex(),
                                      player->opens.empty() ? -1.0 : lastTick - player->opens.back(),
@@ -1129,6 +1172,7 @@ int main(int argc, char **argv)
         form.preparer().waitUntilIdle(20000);
         rssAfterStartup = residentKiB();
         playing = true;
+        playStartedMs = nowMs();
         watch.start();
         pressPlay();
         // Pauses in the second stop, both mid-gap.
@@ -1148,6 +1192,8 @@ int main(int argc, char **argv)
     QTimer end;
     end.setInterval(20);
     const auto dblClickAndWait = [&](qint32 row) {
+        if (playing && playedMs < 0)
+            playedMs = nowMs() - playStartedMs;
         playing = false;
         form.spisokeksk->setItemIndex(row);
         ErrorReport::guard([&] { form.spisokekskClick(form.spisokeksk); });
@@ -1188,6 +1234,26 @@ int main(int argc, char **argv)
     const int rc = app.exec();
     (void)endTimer;
 
+    // The machine's own gaps, for comparison: the same watch on a bare
+    // window's event loop, in a fresh process on the same processors, right
+    // after the tour and for as long as it played.
+    double bareLoopGapMs = -1;
+    int bareLoopOver10 = -1;
+    if (playedMs > 0) {
+        QProcess p;
+        p.start(QCoreApplication::applicationFilePath(),
+                { QStringLiteral("--bare-loop"), QString::number(qint64(playedMs)) });
+        if (p.waitForFinished(int(playedMs) + 60000)) {
+            for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
+                const QList<QByteArray> fields = line.split(' ');
+                if (fields.size() == 3 && fields[0] == "LOOPGAP") {
+                    bareLoopGapMs = fields[1].toDouble();
+                    bareLoopOver10 = fields[2].toInt();
+                }
+            }
+        }
+    }
+
     std::printf(
         "tour: %d stops of %d s, %d MP pictures (baseline and progressive), audio driver %s%s, %d cores\n",
         tour.stops, tour.trackSeconds, megapixels, qgetenv("SDL_AUDIODRIVER").constData(),
@@ -1206,6 +1272,10 @@ int main(int argc, char **argv)
                     "in stop %d "
                     "before slide %d, %.0f ms after its start\n",
                     g.ms, g.busyMs, g.queuedMs, g.stop + 1, g.slide, g.sinceOpenMs);
+    std::printf(
+        "  longest gap of a bare window's event loop on the same processors, right after, for as long "
+        "(%.0f s): %.1f ms; gaps above 10 ms: %d (the tour's: %d)\n",
+        playedMs / 1000, bareLoopGapMs, bareLoopOver10, gapsOver10);
     std::printf("  one full decode of a %d MP baseline JPEG: %.1f ms\n", megapixels, fullDecodeMs);
     std::printf("  double click to picture painted (prepared): %.1f ms, with a 60-minute track: %.1f ms\n",
                 doubleClickMs, doubleClickHourMs);
