@@ -44,19 +44,32 @@ Covers coversFor(int from, int to)
     return covers;
 }
 
-// Levels per pixel as stored: blue, green, red and an unused byte (RGB32);
-// red, green, blue (RGB888); one grey level.
-int levelsPerPixel(QImage::Format format)
+// How a format stores a pixel: its bytes, and which of them hold red, green
+// and blue (the unused byte of RGB32 is read but never used).
+struct Layout
+{
+    int levels = 0;
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+};
+
+Layout layoutOf(QImage::Format format)
 {
     switch (format) {
     case QImage::Format_RGB32:
-        return 4;
+        // A 32-bit 0xffRRGGBB word, in the machine's byte order.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        return { 4, 2, 1, 0 };
+#else
+        return { 4, 1, 2, 3 };
+#endif
     case QImage::Format_RGB888:
-        return 3;
+        return { 3, 0, 1, 2 };
     case QImage::Format_Grayscale8:
-        return 1;
+        return { 1, 0, 0, 0 };
     default:
-        return 0;
+        return {};
     }
 }
 
@@ -90,7 +103,8 @@ QImage reduced(const QImage &image, QSize size)
 {
     if (image.isNull() || size.isEmpty() || size.width() > image.width() || size.height() > image.height())
         return QImage();
-    const int levels = levelsPerPixel(image.format());
+    const Layout layout = layoutOf(image.format());
+    const int levels = layout.levels;
     if (levels == 0)
         return QImage();
 
@@ -104,10 +118,10 @@ QImage reduced(const QImage &image, QSize size)
     // which the compiler turns into vector instructions; then across, on one
     // row per result row.
     const std::size_t rowLevels = std::size_t(image.width()) * std::size_t(levels);
-    std::vector<float> column(rowLevels);
+    std::vector<float> downSums(rowLevels);
     for (int y = 0; y < size.height(); ++y) {
         const Cover &cover = down.spans[std::size_t(y)];
-        float *sum = column.data();
+        float *sum = downSums.data();
         for (int k = 0; k < cover.count; ++k) {
             const uchar *row = image.constScanLine(cover.first + k);
             addWeighted(sum, row, rowLevels, down.weights[std::size_t(cover.firstWeight + k)], k == 0);
@@ -118,25 +132,13 @@ QImage reduced(const QImage &image, QSize size)
             const Cover &span = across.spans[std::size_t(x)];
             const float *weight = across.weights.data() + span.firstWeight;
             const float *from = sum + std::size_t(span.first) * std::size_t(levels);
-            float a = 0, b = 0, c = 0;
+            float red = 0, green = 0, blue = 0;
             for (int k = 0; k < span.count; ++k, from += levels) {
-                a += weight[k] * from[0];
-                if (levels > 1) {
-                    b += weight[k] * from[1];
-                    c += weight[k] * from[2];
-                }
+                red += weight[k] * from[layout.red];
+                green += weight[k] * from[layout.green];
+                blue += weight[k] * from[layout.blue];
             }
-            switch (levels) {
-            case 4:
-                out[x] = qRgb(rounded(c), rounded(b), rounded(a));
-                break;
-            case 3:
-                out[x] = qRgb(rounded(a), rounded(b), rounded(c));
-                break;
-            default:
-                out[x] = qRgb(rounded(a), rounded(a), rounded(a));
-                break;
-            }
+            out[x] = qRgb(rounded(red), rounded(green), rounded(blue));
         }
     }
     return result;
