@@ -554,16 +554,21 @@ int reportFirstFrame(QApplication &app, QWidget &window, bool waitForMap)
     return app.exec();
 }
 
-int bareWindow(QApplication &app)
+// Shows `window` frameless over the whole screen. Without a window manager
+// (a bare X server, a kiosk's) the state alone leaves a window at its default
+// 640 x 480; the player, too, sets the screen's geometry itself.
+void showFullScreen(QWidget &window)
 {
-    QWidget window;
     window.setWindowFlag(Qt::FramelessWindowHint);
-    // Without a window manager (a bare X server, a kiosk's) the state alone
-    // leaves the window at its default 640 x 480; the player, too, sets the
-    // screen's geometry itself.
     window.setGeometry(window.screen()->geometry());
     window.setWindowState(Qt::WindowFullScreen);
     window.show();
+}
+
+int bareWindow(QApplication &app)
+{
+    QWidget window;
+    showFullScreen(window);
     return reportFirstFrame(app, window, false);
 }
 
@@ -574,10 +579,7 @@ int bareWindow(QApplication &app)
 int bareLoop(QApplication &app, int ms)
 {
     QWidget window;
-    window.setWindowFlag(Qt::FramelessWindowHint);
-    window.setGeometry(window.screen()->geometry());
-    window.setWindowState(Qt::WindowFullScreen);
-    window.show();
+    showFullScreen(window);
     QTimer watch;
     watch.setTimerType(Qt::PreciseTimer);
     watch.setInterval(1);
@@ -1099,12 +1101,13 @@ int main(int argc, char **argv)
         const double cpu = threadCpuMs();
         const double queued = queuedTime.ms();
         if (playing && lastTick > 0) {
-            longestGapMs = std::max(longestGapMs, t - lastTick);
+            const double gap = t - lastTick;
+            longestGapMs = std::max(longestGapMs, gap);
             // The part of the gap the GUI thread itself was running.
-            longestBusyGapMs = std::max(longestBusyGapMs, std::min(t - lastTick, cpu - lastTickCpu));
-            gapsOver10 += t - lastTick > 10;
-            if (t - lastTick > 10 && longGaps.size() < 40)
-                longGaps.push_back({ t - lastTick, controller.currentStop(), controller.slideIndex(),
+            longestBusyGapMs = std::max(longestBusyGapMs, std::min(gap, cpu - lastTickCpu));
+            gapsOver10 += gap > 10;
+            if (gap > 10 && longGaps.size() < 40)
+                longGaps.push_back({ gap, controller.currentStop(), controller.slideIndex(),
                                      player->opens.empty() ? -1.0 : lastTick - player->opens.back(),
                                      cpu - lastTickCpu, queued < 0 ? -1.0 : queued - lastTickQueued });
         }

@@ -50,17 +50,11 @@ double exactMean(const QImage &image, QSize size, int x, int y, int channel)
     return sum / (sx * sy);
 }
 
-double threadCpuMs()
+// Processor time used so far by the calling thread or by the whole process.
+double cpuMs(clockid_t clock)
 {
     timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-double processCpuMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
@@ -165,9 +159,10 @@ TEST(AreaScale, ViewsOfALargePictureAreReducedOnTheCallingThreadAlone)
         for (int x = 0; x < large.width(); ++x)
             pixels[x] = qRgb(x & 0xff, y & 0xff, (x ^ y) & 0xff);
     }
-    const double thread0 = threadCpuMs(), process0 = processCpuMs();
+    const double thread0 = cpuMs(CLOCK_THREAD_CPUTIME_ID), process0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
     const QImage screen = scaledTo(large, { 1920, 1280 });
-    const double thread = threadCpuMs() - thread0, process = processCpuMs() - process0;
+    const double thread = cpuMs(CLOCK_THREAD_CPUTIME_ID) - thread0,
+                 process = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - process0;
     ASSERT_EQ(screen.size(), QSize(1920, 1280));
     EXPECT_GT(thread, 0.9 * process) << "this thread " << thread << " ms of the process's " << process
                                      << " ms";

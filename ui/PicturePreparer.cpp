@@ -26,15 +26,17 @@ qint64 bytesOf(const PictureViews &views)
     return views.panelImage.sizeInBytes() + views.screenImage.sizeInBytes();
 }
 
-// The decodes give way to the GUI and audio threads when cores are scarce:
-// at the lowest priority, measured on two cores, the GUI thread waits far
-// less for a core than at a middling one.
-void lowerThisThreadsPriority()
+// Once per worker thread: its name for the system's tools, and the lowest
+// priority. The decodes give way to the GUI and audio threads when cores are
+// scarce: at the lowest priority, measured on two cores, the GUI thread waits
+// far less for a core than at a middling one.
+void setUpThisWorker()
 {
-    static thread_local bool lowered = false;
-    if (lowered)
+    static thread_local bool setUp = false;
+    if (setUp)
         return;
-    lowered = true;
+    setUp = true;
+    ThreadShare::nameThisThread("picture prep");
     // On Linux the nice value belongs to the thread named by its id.
     setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
 }
@@ -88,8 +90,7 @@ void PicturePreparer::start(std::function<void()> work, std::function<void()> do
         return;
     }
     std::function<void()> job = [self, work = std::move(work), finish = std::move(finish)] {
-        ThreadShare::nameThisThread("picture prep");
-        lowerThisThreadsPriority();
+        setUpThisWorker();
         work();
         // A decode's working memory (a 24 MP progressive JPEG's coefficients,
         // about 100 MB) goes back to the system rather than staying in this
