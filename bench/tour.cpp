@@ -1119,8 +1119,10 @@ int main(int argc, char **argv)
         if (controller.currentStop() != stopSeen) {
             stopSeen = controller.currentStop();
             slideSeen.clear();
-            // The picture is handed over in the start, before the track
-            // opens: painted then, it leads the sound (a negative figure).
+            // A picture painted before this tick saw the new stop is taken
+            // here against the track's opening (painted before the track
+            // opened, it leads the sound: a negative figure); one painted
+            // later is taken at its paint.
             const double openMs = player->opens.empty() ? -1 : player->opens.back();
             stopPictureSeen = lastStopPicturePaintMs > previousOpenMs && openMs > 0;
             if (stopPictureSeen) {

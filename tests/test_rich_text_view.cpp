@@ -384,21 +384,26 @@ TEST_F(RichTextViewTest, StopTextsInEveryEncodingShowTheSameText)
 }
 
 // A text laid out in steps must count exactly the lines the same text has
-// when it is laid out in one go, as the view always did before.
+// when it is laid out in one go, as the view always did before: in the
+// steps of a long text, and in the short steps of a load all in steps.
 TEST_F(RichTextViewTest, TextLaidOutInStepsCountsExactlyTheLinesOfOneLayout)
 {
     const struct
     {
         const char *name;
         QByteArray bytes;
+        bool allInSteps;
     } cases[] = {
-        { "RTF", longRtf(600 << 10) },
-        { "plain CR LF", longPlain(600 << 10) },
-        { "plain LF, a step boundary inside CR LF impossible", longPlain(300 << 10, "\n") },
+        { "RTF", longRtf(600 << 10), false },
+        { "plain CR LF", longPlain(600 << 10), false },
+        { "plain LF, a step boundary inside CR LF impossible", longPlain(300 << 10, "\n"), false },
+        { "RTF in short steps", longRtf(80 << 10), true },
+        { "plain CR LF in short steps", longPlain(80 << 10), true },
     };
     m_view->show();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        m_view->setAllInSteps(c.allInSteps);
         m_folder.write(QStringLiteral("TEXT/01.txt"), c.bytes);
         qint32 counted = -2;
         const auto connection
@@ -427,7 +432,7 @@ TEST_F(RichTextViewTest, TextLaidOutInStepsCountsExactlyTheLinesOfOneLayout)
             lines += block.layout()->lineCount();
         if (whole.lastBlock().length() == 1)
             --lines; // the last empty line is not counted
-        EXPECT_GT(counted, 1000);
+        EXPECT_GT(counted, 400);
         EXPECT_EQ(counted, lines);
         EXPECT_EQ(m_view->displayLineCount(), counted);
         EXPECT_EQ(m_view->toPlainText(), whole.toPlainText());

@@ -60,6 +60,8 @@ struct RichTextView::Loading
 {
     // The file as read, until the first step turns it into text.
     QByteArray content;
+    // What each step reads.
+    qsizetype stepSize = RichTextView::stepBytes;
     bool begun = false;
     std::unique_ptr<RtfReader::Steps> rtf;
     QString plain;
@@ -116,6 +118,8 @@ qint32 RichTextView::loadFromFile(const QString &builtName)
     layoutNow();
     auto loading = std::make_unique<Loading>();
     loading->content = std::move(content);
+    if (m_allInSteps)
+        loading->stepSize = shortStepBytes;
     m_loading = std::move(loading);
     if (m_allInSteps) {
         // The previous text stays until the first step replaces it.
@@ -160,12 +164,12 @@ bool RichTextView::step()
     bool done = false;
     if (loading.rtf) {
         const int from = document()->characterCount() - 1;
-        done = loading.rtf->step(stepBytes);
+        done = loading.rtf->step(loading.stepSize);
         // The text's own sizes grow with the view's font.
         if (Appearance::textScale() != 1.0)
             scaleFontSizes(from, Appearance::textScale());
     } else {
-        const qsizetype n = std::min<qsizetype>(stepBytes, loading.plain.size() - loading.plainDone);
+        const qsizetype n = std::min<qsizetype>(loading.stepSize, loading.plain.size() - loading.plainDone);
         QTextCursor cursor(document());
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(loading.plain.sliced(loading.plainDone, n), QTextCharFormat());

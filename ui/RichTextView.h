@@ -22,6 +22,9 @@ public:
     static constexpr qint64 synchronousBytes = qint64(16) << 10;
     // What one step reads: bytes of rich text, or characters of plain text.
     static constexpr qsizetype stepBytes = qsizetype(16) << 10;
+    // What one step of a load all in steps (setAllInSteps) reads: small, so
+    // that no step holds the GUI thread for more than about a millisecond.
+    static constexpr qsizetype shortStepBytes = qsizetype(2) << 10;
     // A paragraph is laid out in one go; a longer one goes on in a new
     // paragraph after a space near this length, to bound that time.
     static constexpr int maxParagraphChars = 16384;

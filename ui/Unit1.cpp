@@ -770,9 +770,6 @@ void TForm1::applyPicture(const PictureViews &views)
     picture->setStretch(views.panel.stretch);
     // While the visitor has the enlarged view, a large picture is seen there only.
     picture->setVisible(views.panel.fits || !fullPictureShown);
-    // On the screen now, at the cue, not after the rest of the handler.
-    if (picture->isVisible())
-        picture->repaint();
 
     // Kept ready whether or not the enlarged view is open; an open one
     // changes to the new picture.
