@@ -118,10 +118,9 @@ qint32 RichTextView::loadFromFile(const QString &builtName)
     layoutNow();
     auto loading = std::make_unique<Loading>();
     loading->content = std::move(content);
-    if (m_allInSteps)
-        loading->stepSize = shortStepBytes;
     m_loading = std::move(loading);
     if (m_allInSteps) {
+        m_loading->stepSize = shortStepBytes;
         // The previous text stays until the first step replaces it.
         m_steps.start();
         return -1;
