@@ -2,6 +2,8 @@
 
 #include <sched.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace ThreadShare {
 
@@ -16,6 +18,17 @@ bool runBehindOthers()
 bool runsBehindOthers()
 {
     return sched_getscheduler(0) == SCHED_IDLE;
+}
+
+bool giveWay()
+{
+    // On Linux a nice value belongs to the thread whose id is given.
+    return setpriority(PRIO_PROCESS, id_t(gettid()), givingWayNice) == 0;
+}
+
+int niceValue()
+{
+    return getpriority(PRIO_PROCESS, id_t(gettid()));
 }
 
 void nameThisThread(const char *name)

@@ -17,6 +17,22 @@ bool runBehindOthers();
 // Whether the calling thread runs behind the others as above.
 bool runsBehindOthers();
 
+// The nice value of a thread that gives way to the others.
+constexpr int givingWayNice = 10;
+
+// The calling thread runs from now on with a tenth of a normal thread's
+// weight (nice givingWayNice): it takes a free processor as any thread does,
+// but a thread of normal share that wakes on its processor (the GUI thread
+// after a reply it waited for) takes the processor back within a fraction
+// of a millisecond, instead of waiting up to the end of a time slice of a
+// few milliseconds. Threads it starts inherit this, and no thread can
+// return from it without privileges: call it only on a thread that ends when
+// its work is done. False, and nothing changed, where the system refuses it.
+bool giveWay();
+
+// The calling thread's nice value.
+int niceValue();
+
 // Names the calling thread for the system's tools (top, ps, the scheduler's
 // traces): at most 15 bytes are kept. A worker of a thread pool names itself
 // at the start of each job, so that its pool's threads can be told apart.

@@ -506,31 +506,38 @@ TEST_F(StartUp, WorkAfterTheFirstFrameWaitsForItsPaint)
     }
 }
 
-// A read behind the others runs behind every thread of normal share on its
-// own thread only: the thread that takes it keeps its own share, and the
-// read's error still comes at take().
-TEST(ReadAheadPriority, OnlyTheReadsThreadRunsBehindAndErrorsComeAtTake)
+// A read that gives way or runs behind the others does so on its own thread
+// only: the thread that takes it keeps its own share, and the read's error
+// still comes at take().
+TEST(ReadAheadPriority, OnlyTheReadsThreadGivesWayOrRunsBehindAndErrorsComeAtTake)
 {
     ReadAhead::setInBackgroundForNew(true);
     const auto restore = qScopeGuard([] { ReadAhead::setInBackgroundForNew(false); });
     ASSERT_FALSE(ThreadShare::runsBehindOthers());
+    const int ownNice = ThreadShare::niceValue();
+    ASSERT_LT(ownNice, ThreadShare::givingWayNice);
     const struct
     {
+        const char *name;
         ReadAhead::Priority priority;
         bool fails;
         bool expectedBehind;
+        bool expectedGivingWay;
     } cases[] = {
-        { ReadAhead::Priority::Normal, false, false },
-        { ReadAhead::Priority::Behind, false, true },
-        { ReadAhead::Priority::Behind, true, true },
+        { "normal", ReadAhead::Priority::Normal, false, false, false },
+        { "giving way", ReadAhead::Priority::GivingWay, false, false, true },
+        { "giving way, failing", ReadAhead::Priority::GivingWay, true, false, true },
+        { "behind", ReadAhead::Priority::Behind, false, true, false },
+        { "behind, failing", ReadAhead::Priority::Behind, true, true, false },
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << "behind " << (c.priority == ReadAhead::Priority::Behind) << ", fails " << c.fails);
+        SCOPED_TRACE(c.name);
         std::optional<bool> readBehind;
+        std::optional<int> readNice;
         ReadAhead read(
             [&] {
                 readBehind = ThreadShare::runsBehindOthers();
+                readNice = ThreadShare::niceValue();
                 if (c.fails)
                     throw std::runtime_error("unreadable");
             },
@@ -540,7 +547,13 @@ TEST(ReadAheadPriority, OnlyTheReadsThreadRunsBehindAndErrorsComeAtTake)
         else
             EXPECT_NO_THROW(read.take());
         EXPECT_EQ(readBehind, std::optional<bool>(c.expectedBehind));
+        if (c.expectedGivingWay) {
+            EXPECT_EQ(readNice, std::optional<int>(ThreadShare::givingWayNice));
+        } else if (!c.expectedBehind) {
+            EXPECT_EQ(readNice, std::optional<int>(ownNice));
+        }
         EXPECT_FALSE(ThreadShare::runsBehindOthers());
+        EXPECT_EQ(ThreadShare::niceValue(), ownNice);
     }
 }
 

@@ -25,11 +25,15 @@ ReadAhead::ReadAhead(std::function<void()> read, Priority priority) : m_read(std
 {
     if (s_inBackground) {
         m_thread = std::thread([this, priority] {
+            // Giving way: the thread runs beside the others, and one of
+            // normal share that wakes on its processor takes it back at once.
             // Behind: on a busy processor the thread runs when none of
             // normal share is ready to, and steps aside at once for one that
             // wakes (the display's and the bus's reader threads, whose
             // replies the GUI thread waits for). Where that is refused, the
             // lowest nice value.
+            if (priority == Priority::GivingWay)
+                ThreadShare::giveWay();
             if (priority == Priority::Behind && !ThreadShare::runBehindOthers())
                 setpriority(PRIO_PROCESS, id_t(gettid()), 19);
             run();

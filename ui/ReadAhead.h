@@ -19,11 +19,14 @@ public:
     static bool inBackgroundForNew();
 
     // How the read's thread shares a processor with the others: as any
-    // thread does, or behind all of them (ThreadShare::runBehindOthers: the
-    // window being made comes first). A read behind must start no thread of
-    // its own (a sizeable image scaled, a fill split out), which would keep
-    // its place.
-    enum class Priority { Normal, Behind };
+    // thread does; giving way to them (ThreadShare::giveWay: it runs on any
+    // free processor, and the GUI thread or the display's reader thread that
+    // wakes beside it takes its processor back at once); or behind all of
+    // them (ThreadShare::runBehindOthers: it runs only on a processor no
+    // other thread wants). A read that gives way or runs behind must start no
+    // thread of its own (a sizeable image scaled, a fill split out), which
+    // would keep its place.
+    enum class Priority { Normal, GivingWay, Behind };
 
     explicit ReadAhead(std::function<void()> read, Priority priority = Priority::Normal);
     // Waits for a read still running; its result and error are dropped.

@@ -198,13 +198,16 @@ struct CatalogueRead
     explicit CatalogueRead(QString readIn) : folder(std::move(readIn))
     {
         // Nothing reads the catalogue's globals before its step: no event is
-        // handled while the window is made.
+        // handled while the window is made. The read gives way rather than
+        // runs behind: its step waits for it, and on two processors a read
+        // that ran only where no other thread wanted one waited through the
+        // whole making of the window (10,000 stops: 16 ms of work).
         read = std::make_unique<ReadAhead>(
             [this] {
                 LoadCatalogue(stops);
                 items = stopListItems(stops, qint32(stops.size()));
             },
-            ReadAhead::Priority::Behind);
+            ReadAhead::Priority::GivingWay);
     }
 
     const QString folder;
