@@ -20,10 +20,10 @@ bool runsBehindOthers()
     return sched_getscheduler(0) == SCHED_IDLE;
 }
 
-bool giveWay()
+bool runAtNice(int nice)
 {
     // On Linux a nice value belongs to the thread whose id is given.
-    return setpriority(PRIO_PROCESS, id_t(gettid()), givingWayNice) == 0;
+    return setpriority(PRIO_PROCESS, id_t(gettid()), nice) == 0;
 }
 
 int niceValue()

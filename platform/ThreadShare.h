@@ -17,18 +17,20 @@ bool runBehindOthers();
 // Whether the calling thread runs behind the others as above.
 bool runsBehindOthers();
 
-// The nice value of a thread that gives way to the others.
+// A thread that gives way to the others: with a tenth of a normal thread's
+// weight it takes a free processor as any thread does, but a thread of
+// normal share that wakes on its processor (the GUI thread after a reply it
+// waited for) takes the processor back within a fraction of a millisecond,
+// instead of waiting up to the end of a time slice of a few milliseconds.
 constexpr int givingWayNice = 10;
+// The lowest share a nice value gives.
+constexpr int lowestNice = 19;
 
-// The calling thread runs from now on with a tenth of a normal thread's
-// weight (nice givingWayNice): it takes a free processor as any thread does,
-// but a thread of normal share that wakes on its processor (the GUI thread
-// after a reply it waited for) takes the processor back within a fraction
-// of a millisecond, instead of waiting up to the end of a time slice of a
-// few milliseconds. Threads it starts inherit this, and no thread can
-// return from it without privileges: call it only on a thread that ends when
-// its work is done. False, and nothing changed, where the system refuses it.
-bool giveWay();
+// The calling thread runs from now on at `nice` (up to lowestNice). Threads
+// it starts inherit it, and no thread can return to a lower value without
+// privileges: call it only on a thread whose every job may run at it. False,
+// and nothing changed, where the system refuses it.
+bool runAtNice(int nice);
 
 // The calling thread's nice value.
 int niceValue();

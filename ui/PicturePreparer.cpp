@@ -13,9 +13,6 @@
 #include <new>
 
 #include <malloc.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
@@ -37,8 +34,7 @@ void setUpThisWorker()
         return;
     setUp = true;
     ThreadShare::nameThisThread("picture prep");
-    // On Linux the nice value belongs to the thread named by its id.
-    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 19);
+    ThreadShare::runAtNice(ThreadShare::lowestNice);
 }
 
 Error outOfMemory(const QString &builtName)

@@ -4,9 +4,6 @@
 
 #include <utility>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 namespace {
 bool s_inBackground = true;
 } // namespace
@@ -33,9 +30,9 @@ ReadAhead::ReadAhead(std::function<void()> read, Priority priority) : m_read(std
             // replies the GUI thread waits for). Where that is refused, the
             // lowest nice value.
             if (priority == Priority::GivingWay)
-                ThreadShare::giveWay();
+                ThreadShare::runAtNice(ThreadShare::givingWayNice);
             if (priority == Priority::Behind && !ThreadShare::runBehindOthers())
-                setpriority(PRIO_PROCESS, id_t(gettid()), 19);
+                ThreadShare::runAtNice(ThreadShare::lowestNice);
             run();
         });
     }

@@ -19,7 +19,7 @@ public:
     static bool inBackgroundForNew();
 
     // How the read's thread shares a processor with the others: as any
-    // thread does; giving way to them (ThreadShare::giveWay: it runs on any
+    // thread does; giving way to them (ThreadShare::givingWayNice: it runs on any
     // free processor, and the GUI thread or the display's reader thread that
     // wakes beside it takes its processor back at once); or behind all of
     // them (ThreadShare::runBehindOthers: it runs only on a processor no
