@@ -1,5 +1,12 @@
 #include "platform/ThreadShare.h"
 
+#include <QThreadPool>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -29,6 +36,31 @@ bool runAtNice(int nice)
 int niceValue()
 {
     return getpriority(PRIO_PROCESS, id_t(gettid()));
+}
+
+void makeQtPoolThreadsHere()
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    struct Gate
+    {
+        std::mutex mutex;
+        std::condition_variable arrival;
+        int arrived = 0;
+    };
+    const auto gate = std::make_shared<Gate>();
+    const int threads = pool->maxThreadCount();
+    // A thread already in the pool takes the first job; each later one finds
+    // every thread held and makes a new one. Should the pool be busy, no job
+    // waits longer than a second.
+    for (int i = 0; i < threads; ++i) {
+        pool->start([gate, threads] {
+            std::unique_lock lock(gate->mutex);
+            ++gate->arrived;
+            gate->arrival.notify_all();
+            gate->arrival.wait_for(lock, std::chrono::seconds(1), [&] { return gate->arrived >= threads; });
+        });
+    }
 }
 
 void nameThisThread(const char *name)

@@ -35,6 +35,18 @@ bool runAtNice(int nice);
 // The calling thread's nice value.
 int niceValue();
 
+// Makes every thread of Qt's global thread pool now, from the calling thread
+// and so with its share, and keeps them for the life of the program. Qt's
+// raster engine hands large gradient fills (a tall scroll bar handle) to that
+// pool and waits for them, and its smooth enlargement of a picture hands it
+// parts of the work. A pool thread is made by whichever thread first finds
+// the pool short of one, and keeps that thread's share: made by a decoding
+// worker at the lowest share, it would afterwards serve the GUI thread's
+// fills at that share, and the GUI thread would wait for it behind the
+// decodes. Returns at once; each new thread is held only until all have
+// started, so that none is reused before the last is made.
+void makeQtPoolThreadsHere();
+
 // Names the calling thread for the system's tools (top, ps, the scheduler's
 // traces): at most 15 bytes are kept. A worker of a thread pool names itself
 // at the start of each job, so that its pool's threads can be told apart.

@@ -33,13 +33,19 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <sched.h>
 #include <unistd.h>
@@ -504,6 +510,71 @@ TEST_F(StartUp, WorkAfterTheFirstFrameWaitsForItsPaint)
         EXPECT_FALSE(ran);
         EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }, 3000));
     }
+}
+
+namespace {
+
+QStringList threadsOfThisProcess()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// A smooth enlargement, on a thread at the lowest share: Qt hands parts of
+// it to its global pool, making the pool's threads if it has none yet.
+// Returns the thread's id, which may still be listed for a moment after it
+// has ended.
+QString enlargeAtTheLowestShare()
+{
+    QString id;
+    std::thread worker([&id] {
+        id = QString::number(gettid());
+        ThreadShare::runAtNice(ThreadShare::lowestNice);
+        QImage small(800, 600, QImage::Format_RGB32);
+        small.fill(Qt::darkCyan);
+        const QImage large = small.scaled(1920, 1080, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        EXPECT_EQ(large.size(), QSize(1920, 1080));
+    });
+    worker.join();
+    return id;
+}
+
+// The nice value of a thread of Qt's global pool, asked by `jobs` jobs held
+// until all have started, so that each runs on a thread of its own.
+std::vector<int> niceOfQtPoolThreads(int jobs)
+{
+    std::mutex mutex;
+    std::condition_variable arrival;
+    std::vector<int> nices;
+    for (int i = 0; i < jobs; ++i) {
+        QThreadPool::globalInstance()->start([&] {
+            std::unique_lock lock(mutex);
+            nices.push_back(ThreadShare::niceValue());
+            arrival.notify_all();
+            arrival.wait_for(lock, std::chrono::seconds(5), [&] { return int(nices.size()) >= jobs; });
+        });
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    return nices;
+}
+
+} // namespace
+
+// Made by the GUI thread before any decode runs, the pool's threads are all
+// there and of its share: a decode at the lowest share that enlarges a
+// picture makes none of its own, and the GUI thread's fills never wait for a
+// pool thread at that share.
+TEST(QtPoolThreads, MadeAheadTheyKeepTheMakersShareWhenALowShareThreadUsesThem)
+{
+    const int ownNice = ThreadShare::niceValue();
+    ASSERT_LT(ownNice, ThreadShare::lowestNice);
+    const int poolThreads = QThreadPool::globalInstance()->maxThreadCount();
+    ThreadShare::makeQtPoolThreadsHere();
+    const QStringList threads = threadsOfThisProcess();
+    const QString worker = enlargeAtTheLowestShare();
+    QStringList after = threadsOfThisProcess();
+    after.removeOne(worker);
+    EXPECT_EQ(after, threads);
+    EXPECT_EQ(niceOfQtPoolThreads(poolThreads), std::vector<int>(poolThreads, ownNice));
 }
 
 // A read that gives way or runs behind the others does so on its own thread

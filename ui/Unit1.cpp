@@ -9,6 +9,7 @@
 #include "platform/PictureLoader.h"
 #include "platform/SdlMediaPlayer.h"
 #include "platform/Skin.h"
+#include "platform/ThreadShare.h"
 #include "platform/Timer.h"
 #include "playback/StopController.h"
 #include "ui/Appearance.h"
@@ -259,8 +260,13 @@ TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
     // frame; should none come (a window never shown), they start soon anyway.
     m_preparer->holdWorkers();
     // First of the work after the first frame, so that the decodes run
-    // while the rest is done.
-    afterFirstFrame([this] { m_preparer->releaseWorkers(); });
+    // while the rest is done. Before them, Qt's pool threads are all made
+    // here, at the GUI thread's share: a decode that enlarges a small
+    // picture would otherwise make them at its own lowest share.
+    afterFirstFrame([this] {
+        ThreadShare::makeQtPoolThreadsHere();
+        m_preparer->releaseWorkers();
+    });
     QTimer::singleShot(2000, this, [this] { runAfterFirstFrame(); });
     // The screen reaches the controls only when the controller asks it
     // something, which no event can do before the controls exist.
