@@ -50,7 +50,7 @@ void makeQtPoolThreadsHere()
     };
     const auto gate = std::make_shared<Gate>();
     const int threads = pool->maxThreadCount();
-    // A thread already in the pool takes the first job; each later one finds
+    // Threads already in the pool take the first jobs; each later job finds
     // every thread held and makes a new one. Should the pool be busy, no job
     // waits longer than a second.
     for (int i = 0; i < threads; ++i) {

@@ -514,6 +514,7 @@ TEST_F(StartUp, WorkAfterTheFirstFrameWaitsForItsPaint)
 
 namespace {
 
+// The ids of this process's threads.
 QStringList threadsOfThisProcess()
 {
     return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -634,8 +635,7 @@ namespace {
 int threadsRunningBehind()
 {
     int behind = 0;
-    for (const QString &task :
-         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString &task : threadsOfThisProcess()) {
         QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
         if (!stat.open(QIODevice::ReadOnly))
             continue;
