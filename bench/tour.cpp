@@ -1024,6 +1024,9 @@ int main(int argc, char **argv)
         double busyMs;
         // The part of it the GUI thread was ready but waited for a processor.
         double queuedMs;
+        // Where it began on the monotonic clock, to set beside the system's
+        // own records of the time (such as the host's steal time).
+        double startMs;
     };
     std::vector<Gap> longGaps;
     std::vector<qint64> rssPerStop;
@@ -1109,7 +1112,8 @@ int main(int argc, char **argv)
             if (gap > 10 && longGaps.size() < 40)
                 longGaps.push_back({ gap, controller.currentStop(), controller.slideIndex(),
                                      player->opens.empty() ? -1.0 : lastTick - player->opens.back(),
-                                     cpu - lastTickCpu, queued < 0 ? -1.0 : queued - lastTickQueued });
+                                     cpu - lastTickCpu, queued < 0 ? -1.0 : queued - lastTickQueued,
+                                     lastTick });
         }
         lastTick = t;
         lastTickCpu = cpu;
@@ -1275,8 +1279,8 @@ int main(int argc, char **argv)
     for (const Gap &g : longGaps)
         std::printf("    gap %.1f ms (the GUI thread ran %.1f ms of it and waited %.1f ms for a processor) "
                     "in stop %d "
-                    "before slide %d, %.0f ms after its start\n",
-                    g.ms, g.busyMs, g.queuedMs, g.stop + 1, g.slide, g.sinceOpenMs);
+                    "before slide %d, %.0f ms after its start (from %.3f s on the monotonic clock)\n",
+                    g.ms, g.busyMs, g.queuedMs, g.stop + 1, g.slide, g.sinceOpenMs, g.startMs / 1000);
     std::printf(
         "  longest gap of a bare window's event loop on the same processors, right after, for as long "
         "(%.0f s): %.1f ms; gaps above 10 ms: %d (the tour's: %d)\n",
