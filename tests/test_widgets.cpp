@@ -69,6 +69,53 @@ TEST(EffectLabel, ShadowSpreadsOnePixelPerPassEvenlyAroundItsSource)
     EXPECT_EQ(qAlpha(EffectLabel::blurredShadow(mask, 0, Qt::black).pixel(15, 15)), 255);
 }
 
+// Every pixel of the shadow as the blur defines it: each pass, the sum of the
+// 3 x 3 box around the pixel (outside counts as 0) divided by 9, rounded
+// down; then the colour's opacity. The images include the one-pixel edges.
+TEST(EffectLabel, ShadowIsTheBoxBlurToTheLevelAtEveryPixelAndEdge)
+{
+    struct Case
+    {
+        int width, height, passes;
+    };
+    const Case cases[] = { { 1, 1, 3 }, { 1, 9, 4 }, { 9, 1, 4 }, { 2, 2, 2 }, { 37, 13, 7 }, { 64, 20, 1 } };
+    std::srand(12345);
+    for (const Case &c : cases) {
+        QImage mask(c.width, c.height, QImage::Format_ARGB32);
+        std::vector<int> alpha(size_t(c.width * c.height));
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                const int a = std::rand() % 3 == 0 ? 255 : std::rand() % 256;
+                alpha[size_t(y * c.width + x)] = a;
+                mask.setPixel(x, y, qRgba(0, 0, 0, a));
+            }
+        }
+        for (int pass = 0; pass < c.passes; ++pass) {
+            std::vector<int> next(alpha.size());
+            for (int y = 0; y < c.height; ++y) {
+                for (int x = 0; x < c.width; ++x) {
+                    int sum = 0;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            if (x + dx >= 0 && x + dx < c.width && y + dy >= 0 && y + dy < c.height)
+                                sum += alpha[size_t((y + dy) * c.width + x + dx)];
+                    next[size_t(y * c.width + x)] = sum / 9;
+                }
+            }
+            alpha = next;
+        }
+        const QColor color(10, 20, 30, 230);
+        const QImage shadow = EffectLabel::blurredShadow(mask, c.passes, color);
+        ASSERT_EQ(shadow.size(), mask.size());
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                ASSERT_EQ(shadow.pixel(x, y), qRgba(10, 20, 30, alpha[size_t(y * c.width + x)] * 230 / 255))
+                    << c.width << "x" << c.height << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(EffectLabel, DrawsItsTextOverAShadowOnItsBackground)
 {
     EffectLabel label(QStringLiteral("ОСТАНОВКИ"));

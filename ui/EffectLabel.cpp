@@ -73,48 +73,58 @@ QImage EffectLabel::blurredShadow(const QImage &mask, int passes, const QColor &
     const int height = mask.height();
     if (width == 0 || height == 0)
         return QImage();
-    std::vector<int> alpha(static_cast<size_t>(width) * static_cast<size_t>(height));
+    // 16 bits hold every value: a sum of nine is at most 9 x 255.
+    const size_t w = size_t(width);
+    std::vector<quint16> alpha(w * size_t(height));
     const QImage source = mask.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < height; ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+        quint16 *out = alpha.data() + size_t(y) * w;
         for (int x = 0; x < width; ++x)
-            alpha[static_cast<size_t>(y) * width + x] = qAlpha(line[x]);
+            out[x] = quint16(qAlpha(line[x]));
     }
-    std::vector<int> buffer(alpha.size());
-    const auto at = [width](int x, int y) {
-        return static_cast<size_t>(y) * width + x;
-    };
+    std::vector<quint16> buffer(alpha.size());
     for (int pass = 0; pass < passes; ++pass) {
         // Separable box: horizontal then vertical, three taps each; pixels
-        // outside the image count as empty.
+        // outside the image count as empty. The edges are done apart, so
+        // that the loops over the inside have no branch.
         for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                int sum = alpha[at(x, y)];
-                if (x > 0)
-                    sum += alpha[at(x - 1, y)];
-                if (x + 1 < width)
-                    sum += alpha[at(x + 1, y)];
-                buffer[at(x, y)] = sum;
+            const quint16 *in = alpha.data() + size_t(y) * w;
+            quint16 *out = buffer.data() + size_t(y) * w;
+            if (width == 1) {
+                out[0] = in[0];
+                continue;
             }
+            out[0] = quint16(in[0] + in[1]);
+            for (size_t x = 1; x + 1 < w; ++x)
+                out[x] = quint16(in[x - 1] + in[x] + in[x + 1]);
+            out[w - 1] = quint16(in[w - 2] + in[w - 1]);
         }
         for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                int sum = buffer[at(x, y)];
-                if (y > 0)
-                    sum += buffer[at(x, y - 1)];
-                if (y + 1 < height)
-                    sum += buffer[at(x, y + 1)];
-                alpha[at(x, y)] = sum / 9;
+            const quint16 *middle = buffer.data() + size_t(y) * w;
+            const quint16 *above = y > 0 ? middle - w : nullptr;
+            const quint16 *below = y + 1 < height ? middle + w : nullptr;
+            quint16 *out = alpha.data() + size_t(y) * w;
+            if (above && below) {
+                for (size_t x = 0; x < w; ++x)
+                    out[x] = quint16((above[x] + middle[x] + below[x]) / 9);
+            } else if (above || below) {
+                const quint16 *other = above ? above : below;
+                for (size_t x = 0; x < w; ++x)
+                    out[x] = quint16((other[x] + middle[x]) / 9);
+            } else {
+                for (size_t x = 0; x < w; ++x)
+                    out[x] = quint16(middle[x] / 9);
             }
         }
     }
     QImage shadow(width, height, QImage::Format_ARGB32);
+    const int red = color.red(), green = color.green(), blue = color.blue(), opacity = color.alpha();
     for (int y = 0; y < height; ++y) {
         auto *line = reinterpret_cast<QRgb *>(shadow.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const int a = alpha[at(x, y)] * color.alpha() / 255;
-            line[x] = qRgba(color.red(), color.green(), color.blue(), a);
-        }
+        const quint16 *in = alpha.data() + size_t(y) * w;
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgba(red, green, blue, in[x] * opacity / 255);
     }
     return shadow;
 }
@@ -130,14 +140,30 @@ void EffectLabel::paintEvent(QPaintEvent *)
     const QFontMetrics metrics(font());
     const QPoint textOrigin(margin(), margin() + metrics.ascent());
     if (m_shadow.isNull() || m_shadow.size() != size()) {
-        QImage mask(size(), QImage::Format_ARGB32_Premultiplied);
-        mask.fill(Qt::transparent);
-        QPainter maskPainter(&mask);
-        maskPainter.setFont(font());
-        maskPainter.setPen(Qt::black);
-        maskPainter.drawText(textOrigin + QPoint(m_distance, m_distance), m_caption);
-        maskPainter.end();
-        m_shadow = blurredShadow(mask, m_blurCount, QColor(0, 0, 0, 230));
+        // Labels alike in all the shadow depends on (the titles over the
+        // picture and over the text) share one: the blur is most of a
+        // label's first paint.
+        static QString lastKey;
+        static QImage lastShadow;
+        const QString key = QStringLiteral("%1|%2x%3|%4|%5|")
+                                .arg(font().key())
+                                .arg(width())
+                                .arg(height())
+                                .arg(m_blurCount)
+                                .arg(m_distance)
+            + m_caption;
+        if (key != lastKey || lastShadow.isNull()) {
+            QImage mask(size(), QImage::Format_ARGB32_Premultiplied);
+            mask.fill(Qt::transparent);
+            QPainter maskPainter(&mask);
+            maskPainter.setFont(font());
+            maskPainter.setPen(Qt::black);
+            maskPainter.drawText(textOrigin + QPoint(m_distance, m_distance), m_caption);
+            maskPainter.end();
+            lastShadow = blurredShadow(mask, m_blurCount, QColor(0, 0, 0, 230));
+            lastKey = key;
+        }
+        m_shadow = lastShadow;
     }
     painter.drawImage(0, 0, m_shadow);
     painter.setFont(font());

@@ -44,23 +44,38 @@ void ImageView::setTransparentColor(const QColor &color)
     prepare();
 }
 
+void ImageView::setKeyedPicture(const Picture &picture, const QColor &color, const QImage &keyed)
+{
+    m_image = picture.image;
+    m_naturalSize = QSize(picture.naturalWidth, picture.naturalHeight);
+    if (m_naturalSize.isEmpty())
+        m_naturalSize = m_image.size();
+    m_transparentColor = color;
+    m_scaled = QPixmap();
+    m_prepared = !keyed.isNull() && keyed.size() == m_image.size() ? keyed : keyedImage(m_image, color);
+    update();
+}
+
+QImage ImageView::keyedImage(const QImage &image, const QColor &color)
+{
+    if (image.isNull() || !color.isValid())
+        return image;
+    QImage keyed = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = color.rgb() & RGB_MASK;
+    for (int y = 0; y < keyed.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(keyed.scanLine(y));
+        for (int x = 0; x < keyed.width(); ++x) {
+            if ((line[x] & RGB_MASK) == key)
+                line[x] = 0;
+        }
+    }
+    return keyed;
+}
+
 void ImageView::prepare()
 {
     m_scaled = QPixmap();
-    m_prepared = QImage();
-    if (!m_image.isNull() && m_transparentColor.isValid()) {
-        m_prepared = m_image.convertToFormat(QImage::Format_ARGB32);
-        const QRgb key = m_transparentColor.rgb() & RGB_MASK;
-        for (int y = 0; y < m_prepared.height(); ++y) {
-            auto *line = reinterpret_cast<QRgb *>(m_prepared.scanLine(y));
-            for (int x = 0; x < m_prepared.width(); ++x) {
-                if ((line[x] & RGB_MASK) == key)
-                    line[x] = 0;
-            }
-        }
-    } else {
-        m_prepared = m_image;
-    }
+    m_prepared = keyedImage(m_image, m_transparentColor);
     update();
 }
 

@@ -39,6 +39,14 @@ public:
     void setTransparentColor(const QColor &color);
     QColor transparentColor() const { return m_transparentColor; }
 
+    // As setPicture and then setTransparentColor(color), with `keyed` the
+    // picture's image as keyedImage gives it, made beforehand (on the thread
+    // that read the picture); a null `keyed` is made here.
+    void setKeyedPicture(const Picture &picture, const QColor &color, const QImage &keyed);
+    // `image` with the pixels of exactly `color` made fully transparent;
+    // any thread may call it.
+    static QImage keyedImage(const QImage &image, const QColor &color);
+
 signals:
     void clicked();
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);

@@ -94,7 +94,9 @@ SpeedButton::SpeedButton(Glyph glyph, QWidget *parent) : QToolButton(parent), m_
     setFocusPolicy(Qt::NoFocus);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     Skin::setSection(this, QStringLiteral("SPEEDBUTTON"));
-    updateIcon();
+    // The glyph is drawn at the first resize, which every button has before
+    // it is first shown: drawn here, at the default size, it would be
+    // drawn again.
 }
 
 QColor SpeedButton::glyphColor()

@@ -159,6 +159,9 @@ QStringList stopListItems(const std::vector<ekskursija> &records, qint32 count)
     return items;
 }
 
+// The logo's white is drawn transparent.
+const QColor kLogoTransparent(255, 255, 255);
+
 Picture loadLogo(QSize size)
 {
     return PictureLoader::load(kLogoName, [size](QSize) { return size; });
@@ -169,24 +172,34 @@ Picture loadLogo(QSize size)
 // the step takes it.
 struct PictureRead
 {
-    PictureRead(QSize forSize, Picture (*load)(QSize)) : size(forSize)
+    // A valid `transparent` keys the picture as its image control will.
+    PictureRead(QSize forSize, Picture (*load)(QSize), QColor transparent = QColor()) : size(forSize)
     {
-        read = std::make_unique<ReadAhead>([this, load] { picture = load(size); });
+        read = std::make_unique<ReadAhead>([this, load, transparent] {
+            picture = load(size);
+            if (transparent.isValid())
+                keyed = ImageView::keyedImage(picture.image, transparent);
+        });
     }
 
     const QSize size;
     Picture picture;
+    // The picture's image keyed, when a transparent colour was given.
+    QImage keyed;
     // After the result it writes: destroyed, and so waited for, first.
     std::unique_ptr<ReadAhead> read;
 };
 
 // The picture `load` gives for `size`: the one read ahead, taken with its
 // error, when it was read for that size and not taken yet; else read now.
-Picture takeOrLoad(PictureRead *ahead, QSize size, Picture (*load)(QSize))
+// `keyed`, when given, receives the read's keyed image (null when read now).
+Picture takeOrLoad(PictureRead *ahead, QSize size, Picture (*load)(QSize), QImage *keyed = nullptr)
 {
     if (ahead && ahead->read && ahead->size == size) {
         const std::unique_ptr<ReadAhead> read = std::move(ahead->read);
         read->take();
+        if (keyed)
+            *keyed = std::move(ahead->keyed);
         return std::move(ahead->picture);
     }
     return load(size);
@@ -339,7 +352,7 @@ void TForm1::beginStartupReads(const Layout::MainLayout &layout)
         reads.catalogue = std::make_unique<CatalogueRead>(QDir::currentPath());
     }
     reads.cover = std::make_unique<PictureRead>(layout.sPanel1.size(), loadCover);
-    reads.logo = std::make_unique<PictureRead>(layout.logoImage.size(), loadLogo);
+    reads.logo = std::make_unique<PictureRead>(layout.logoImage.size(), loadLogo, kLogoTransparent);
 }
 
 void TForm1::beginFirstFrameMemory(const QRect &form)
@@ -654,10 +667,10 @@ void TForm1::layOutForScreen()
 
     logoImage->setGeometry(l.logoImage);
     const QSize logoSize = logoImage->size();
+    QImage keyedLogo;
     const Picture logo
-        = takeOrLoad(m_startupReads ? m_startupReads->logo.get() : nullptr, logoSize, loadLogo);
-    logoImage->setPicture(logo);
-    logoImage->setTransparentColor(QColor(255, 255, 255));
+        = takeOrLoad(m_startupReads ? m_startupReads->logo.get() : nullptr, logoSize, loadLogo, &keyedLogo);
+    logoImage->setKeyedPicture(logo, kLogoTransparent, keyedLogo);
     logoImage->setStretch(true);
 
     spisokeksk->setGeometry(l.spisokeksk);
