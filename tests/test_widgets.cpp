@@ -275,6 +275,19 @@ TEST(ImageView, DrawsAtTheNaturalSizeOrStretchedWithItsTransparentColourLeftOut)
     view.setTransparentColor(Qt::white);
     EXPECT_EQ(colourAt({ 5, 5 }), QColor(Qt::red));
     EXPECT_EQ(colourAt({ 150, 50 }), QColor(Qt::blue));
+
+    // The picture keyed beforehand, or here when none was made, draws the
+    // same frame.
+    const QImage expected = parent.grab().toImage();
+    const Picture picture { half, 100, 50 };
+    for (const QImage &keyed : { ImageView::keyedImage(half, Qt::white), QImage() }) {
+        view.clear();
+        view.setTransparentColor(QColor());
+        view.setKeyedPicture(picture, Qt::white, keyed);
+        EXPECT_EQ(view.transparentColor(), QColor(Qt::white));
+        EXPECT_EQ(view.naturalSize(), QSize(100, 50));
+        EXPECT_EQ(parent.grab().toImage(), expected) << "made ahead: " << !keyed.isNull();
+    }
 }
 
 TEST(ImageView, ReportsPressesMovesAndReleasesInItsOwnCoordinates)

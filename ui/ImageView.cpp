@@ -17,9 +17,14 @@ void ImageView::setPicture(const Picture &picture)
 
 void ImageView::setPicture(const QImage &image, QSize naturalSize)
 {
+    setImage(image, naturalSize);
+    prepare();
+}
+
+void ImageView::setImage(const QImage &image, QSize naturalSize)
+{
     m_image = image;
     m_naturalSize = naturalSize.isEmpty() ? image.size() : naturalSize;
-    prepare();
 }
 
 void ImageView::clear()
@@ -46,13 +51,14 @@ void ImageView::setTransparentColor(const QColor &color)
 
 void ImageView::setKeyedPicture(const Picture &picture, const QColor &color, const QImage &keyed)
 {
-    m_image = picture.image;
-    m_naturalSize = QSize(picture.naturalWidth, picture.naturalHeight);
-    if (m_naturalSize.isEmpty())
-        m_naturalSize = m_image.size();
+    setImage(picture.image, QSize(picture.naturalWidth, picture.naturalHeight));
     m_transparentColor = color;
+    if (keyed.isNull() || keyed.size() != m_image.size() || !color.isValid()) {
+        prepare();
+        return;
+    }
     m_scaled = QPixmap();
-    m_prepared = !keyed.isNull() && keyed.size() == m_image.size() ? keyed : keyedImage(m_image, color);
+    m_prepared = keyed;
     update();
 }
 

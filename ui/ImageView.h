@@ -63,6 +63,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // The picture's fields alone; prepare() makes what is drawn.
+    void setImage(const QImage &image, QSize naturalSize);
     void prepare();
 
     QImage m_image;
