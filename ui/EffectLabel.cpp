@@ -73,56 +73,45 @@ QImage EffectLabel::blurredShadow(const QImage &mask, int passes, const QColor &
     const int height = mask.height();
     if (width == 0 || height == 0)
         return QImage();
+    // Both buffers have a border of one empty pixel all round: pixels
+    // outside the image count as empty, and the loops need no edge cases.
     // 16 bits hold every value: a sum of nine is at most 9 x 255.
-    const size_t w = size_t(width);
-    std::vector<quint16> alpha(w * size_t(height));
+    const size_t stride = size_t(width) + 2;
+    const auto row = [stride](std::vector<quint16> &buffer, int y) {
+        return buffer.data() + size_t(y + 1) * stride + 1;
+    };
+    std::vector<quint16> alpha(stride * (size_t(height) + 2));
+    std::vector<quint16> sums(alpha.size());
     const QImage source = mask.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < height; ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(source.constScanLine(y));
-        quint16 *out = alpha.data() + size_t(y) * w;
+        quint16 *out = row(alpha, y);
         for (int x = 0; x < width; ++x)
             out[x] = quint16(qAlpha(line[x]));
     }
-    std::vector<quint16> buffer(alpha.size());
     for (int pass = 0; pass < passes; ++pass) {
-        // Separable box: horizontal then vertical, three taps each; pixels
-        // outside the image count as empty. The edges are done apart, so
-        // that the loops over the inside have no branch.
+        // Separable box: the sums of three across, then of three of those
+        // down, divided by nine. The borders stay empty.
         for (int y = 0; y < height; ++y) {
-            const quint16 *in = alpha.data() + size_t(y) * w;
-            quint16 *out = buffer.data() + size_t(y) * w;
-            if (width == 1) {
-                out[0] = in[0];
-                continue;
-            }
-            out[0] = quint16(in[0] + in[1]);
-            for (size_t x = 1; x + 1 < w; ++x)
+            const quint16 *in = row(alpha, y);
+            quint16 *out = row(sums, y);
+            for (int x = 0; x < width; ++x)
                 out[x] = quint16(in[x - 1] + in[x] + in[x + 1]);
-            out[w - 1] = quint16(in[w - 2] + in[w - 1]);
         }
         for (int y = 0; y < height; ++y) {
-            const quint16 *middle = buffer.data() + size_t(y) * w;
-            const quint16 *above = y > 0 ? middle - w : nullptr;
-            const quint16 *below = y + 1 < height ? middle + w : nullptr;
-            quint16 *out = alpha.data() + size_t(y) * w;
-            if (above && below) {
-                for (size_t x = 0; x < w; ++x)
-                    out[x] = quint16((above[x] + middle[x] + below[x]) / 9);
-            } else if (above || below) {
-                const quint16 *other = above ? above : below;
-                for (size_t x = 0; x < w; ++x)
-                    out[x] = quint16((other[x] + middle[x]) / 9);
-            } else {
-                for (size_t x = 0; x < w; ++x)
-                    out[x] = quint16(middle[x] / 9);
-            }
+            const quint16 *above = row(sums, y - 1);
+            const quint16 *middle = row(sums, y);
+            const quint16 *below = row(sums, y + 1);
+            quint16 *out = row(alpha, y);
+            for (int x = 0; x < width; ++x)
+                out[x] = quint16((above[x] + middle[x] + below[x]) / 9);
         }
     }
     QImage shadow(width, height, QImage::Format_ARGB32);
     const int red = color.red(), green = color.green(), blue = color.blue(), opacity = color.alpha();
     for (int y = 0; y < height; ++y) {
         auto *line = reinterpret_cast<QRgb *>(shadow.scanLine(y));
-        const quint16 *in = alpha.data() + size_t(y) * w;
+        const quint16 *in = row(alpha, y);
         for (int x = 0; x < width; ++x)
             line[x] = qRgba(red, green, blue, in[x] * opacity / 255);
     }
