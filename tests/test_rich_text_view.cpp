@@ -26,8 +26,6 @@
 
 #include <memory>
 
-#include <time.h>
-
 namespace {
 
 QByteArray fixture(const char *name)
@@ -335,14 +333,6 @@ QByteArray longRtf(qint64 bytes)
     return rtf + "}";
 }
 
-// The CPU time this thread has used, in microseconds.
-qint64 threadCpuUs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
-}
-
 QByteArray longPlain(qint64 bytes, const QByteArray &lineEnd = "\r\n")
 {
     QByteArray text;
@@ -480,15 +470,12 @@ TEST_F(RichTextViewTest, AllInStepsReadsAtOnceAndReplacesTheTextInALaterStep)
     EXPECT_EQ(m_view->toPlainText(), QStringLiteral("alone"));
 }
 
-// The event loop must not be held for more than 100 ms at a time while a
-// huge text is read and laid out. The test measures the longest gap between
-// the ticks of a 1 ms timer (the load call itself counts as a gap), not the
-// whole time. The gap is taken in the GUI thread's CPU time, the work done
-// without returning to the loop, so that a CI machine running other builds
-// (which only delays the thread) does not fail it; and it allows 400 ms: the
-// steps are sized to take 10 to 40 ms on a desktop machine, and the
-// sanitizer build runs them several times slower. bench-stop_text reports
-// the real figures in wall time.
+// A huge text is read and laid out in steps with the event loop turning
+// between them, and cut at the limit. The test counts the turns of the loop
+// (the ticks of a 0 ms timer) while the load goes on: a load done in one go,
+// or in a few large pieces, gives far fewer than one tick per step. It also
+// checks that no paragraph exceeds the cap, since one paragraph is laid out
+// in one go. How long the steps take is measured by bench-stop_text, not here.
 TEST_F(RichTextViewTest, AHugeTextKeepsTheEventLoopTurningAndIsCutAtTheLimit)
 {
     const struct
@@ -507,20 +494,24 @@ TEST_F(RichTextViewTest, AHugeTextKeepsTheEventLoopTurningAndIsCutAtTheLimit)
         qint32 counted = -2;
         const auto connection
             = QObject::connect(m_view.get(), &RichTextView::laidOut, [&](qint32 n) { counted = n; });
-        qint64 lastTickUs = threadCpuUs();
-        qint64 longestUs = 0;
-        QTimer ticks;
-        ticks.setInterval(1);
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            const qint64 now = threadCpuUs();
-            longestUs = std::max(longestUs, now - lastTickUs);
-            lastTickUs = now;
-        });
-        ticks.start();
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start();
         ASSERT_EQ(m_view->loadFromFile(QStringLiteral("TEXT\\01.txt")), -1);
+        EXPECT_TRUE(m_view->isLoading());
         EXPECT_TRUE(QTest::qWaitFor([&] { return counted != -2; }, 120000));
+        ticker.stop();
         QObject::disconnect(connection);
-        EXPECT_LT(longestUs, 400000);
+        // The shown 2 MiB take 128 steps of 16 KiB (a little fewer for RTF,
+        // whose markup is read in the same steps but not shown): at least
+        // one turn of the loop for each 32 KiB.
+        EXPECT_GE(ticks, 64);
+        int longestBlock = 0;
+        for (QTextBlock b = m_view->document()->begin(); b.isValid(); b = b.next())
+            longestBlock = std::max(longestBlock, b.length() - 1);
+        EXPECT_LE(longestBlock, RichTextView::maxParagraphChars);
         EXPECT_EQ(m_view->cutMessage(),
                   u("Stop text TEXT\\01.txt is too long (%1 bytes): only its first 2 MiB are shown")
                       .arg(c.bytes.size()));
