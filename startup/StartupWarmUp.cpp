@@ -3,7 +3,10 @@
 #include "platform/ThreadShare.h"
 
 #include <QDBusConnection>
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QStringList>
 
@@ -26,6 +29,7 @@ void StartupWarmUp::applicationReady()
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_applicationReady = true;
+        m_defaultFont = QGuiApplication::font().toString();
     }
     m_changed.notify_one();
 }
@@ -59,10 +63,19 @@ void StartupWarmUp::run()
     m_changed.wait(lock, [this] { return m_applicationReady || m_stopping; });
     if (!m_applicationReady)
         return;
+    const QString defaultFont = m_defaultFont;
     lock.unlock();
     // Qt's font database (all its functions are thread-safe), filled through
     // the platform's integration.
     QFontDatabase::families();
+    // The application's default font, which a text control lays out its
+    // empty document in as it is made: its family is often a generic name
+    // that no installed font has, and Qt then asks fontconfig for a sorted
+    // list of fallbacks, which it keeps for every thread. The engine made
+    // here stays in this thread's own cache.
+    QFont font;
+    if (font.fromString(defaultFont))
+        QFontInfo(font).family();
     // Loads the image format plugins, which the first image read (the
     // skin's, in the first paint) looks through; image readers and their
     // plugins serve any thread.
