@@ -53,13 +53,7 @@ void ImageView::setKeyedPicture(const Picture &picture, const QColor &color, con
 {
     setImage(picture.image, QSize(picture.naturalWidth, picture.naturalHeight));
     m_transparentColor = color;
-    if (keyed.isNull() || keyed.size() != m_image.size() || !color.isValid()) {
-        prepare();
-        return;
-    }
-    m_scaled = QPixmap();
-    m_prepared = keyed;
-    update();
+    prepare(keyed);
 }
 
 QImage ImageView::keyedImage(const QImage &image, const QColor &color)
@@ -78,10 +72,12 @@ QImage ImageView::keyedImage(const QImage &image, const QColor &color)
     return keyed;
 }
 
-void ImageView::prepare()
+void ImageView::prepare(const QImage &keyedAhead)
 {
     m_scaled = QPixmap();
-    m_prepared = keyedImage(m_image, m_transparentColor);
+    const bool madeAhead
+        = !keyedAhead.isNull() && keyedAhead.size() == m_image.size() && m_transparentColor.isValid();
+    m_prepared = madeAhead ? keyedAhead : keyedImage(m_image, m_transparentColor);
     update();
 }
 

@@ -65,7 +65,9 @@ protected:
 private:
     // The picture's fields alone; prepare() makes what is drawn.
     void setImage(const QImage &image, QSize naturalSize);
-    void prepare();
+    // Makes what is drawn: the picture with its transparent colour keyed
+    // out, taken from `keyedAhead` when that was made from this picture.
+    void prepare(const QImage &keyedAhead = QImage());
 
     QImage m_image;
     QSize m_naturalSize;
