@@ -105,9 +105,20 @@ x_run() {
     wait_for 15 test -s "$status" || { cat "$err" >&2; fail "[$wm] no status file"; }
     sleep 2
   }
-  # The map, panned so that stop 1's spot (1180, 700) lies over "Выход".
+  # Most of the screen differs from before-map.png: the map covers it.
+  map_shown() {
+    local differ
+    import -window root "$work/now-$wm.png"
+    differ=$(compare -metric AE "$work/before-map-$wm.png" "$work/now-$wm.png" null: 2>&1 || true)
+    awk -v n="${differ%% *}" 'BEGIN { exit !(n > 300000) }'
+  }
+  # The map, panned so that stop 1's spot (1180, 700) lies over "Выход". The
+  # drag waits until the map is on screen: begun on the main window, which a
+  # slow machine may still show, it would pan nothing.
   pan_spot_over_exit() {
+    import -window root "$work/before-map-$wm.png"
     x mousemove $MAP_BUTTON click 1
+    wait_for 5 map_shown || { shot no-map; fail "[$wm] \"Показать карту\" did not show the map"; }
     x mousemove 1000 400 mousedown 1
     x mousemove 600 402
     x mousemove 29 400
