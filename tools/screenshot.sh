@@ -19,6 +19,7 @@ shift $(( $# < 2 ? $# : 2 ))
 case "$out" in /*) ;; *) out=$PWD/$out ;; esac
 tour=${SONAVIA_TOUR:-$top/examples/demo-tour}
 build=${SONAVIA_BUILD:-$top/build}
+case "$build" in /*) ;; *) build=$PWD/$build ;; esac
 wait_seconds=${SONAVIA_SCREENSHOT_WAIT:-4}
 keys=${SONAVIA_SCREENSHOT_KEYS:-}
 
@@ -52,6 +53,12 @@ if [ -n "$keys" ]; then
   done
 fi
 sleep "$wait_seconds"
+if ! kill -0 "$player" 2>/dev/null; then
+  status=0
+  wait "$player" || status=$?
+  echo "the player ended before the screenshot (exit status $status)" >&2
+  exit 1
+fi
 import -window root "$picture"
 kill "$player" 2>/dev/null || true
 wait "$player" 2>/dev/null || true
