@@ -139,7 +139,7 @@ QString checkedPath(const FileJob &job, FileOutcome &out)
         out.findings.append(
             make(job, Severity::Error, QStringLiteral("file-unreadable"),
                  QStringLiteral("%1 cannot be read (%2): %3. Give the player's user read access.")
-                     .arg(job.name, file.errorString(), FileChecks::failureConsequence(job.role))));
+                     .arg(job.name, file.errorString(), FileChecks::decodeFailureConsequence(job.role))));
         return QString();
     }
     return path;
@@ -309,7 +309,7 @@ void checkPicture(const FileJob &job, FileOutcome &out)
         out.findings.append(
             make(job, Severity::Error, QStringLiteral("picture-undecodable"),
                  QStringLiteral("%1 is an empty file (0 bytes): %2. Copy or export the picture again.")
-                     .arg(job.name, FileChecks::failureConsequence(job.role))));
+                     .arg(job.name, FileChecks::decodeFailureConsequence(job.role))));
         return;
     }
     const PictureFormat format = ContentSniff::pictureFormat(bytes);
@@ -322,7 +322,7 @@ void checkPicture(const FileJob &job, FileOutcome &out)
         loadAsPlayer(job, out);
     } catch (const Error &e) {
         out.opened = false;
-        const QString consequence = FileChecks::failureConsequence(job.role);
+        const QString consequence = FileChecks::decodeFailureConsequence(job.role);
         if (format != expected) {
             out.findings.append(
                 make(job, Severity::Error, QStringLiteral("picture-format-mismatch"),
@@ -479,6 +479,14 @@ QString failureConsequence(FileJob::Role role)
             "and does not advance");
     }
     return QString();
+}
+
+QString decodeFailureConsequence(FileJob::Role role)
+{
+    if (role == Role::Map)
+        return QStringLiteral("the player shows one error box just after start-up; the stops still play, "
+                              "but \u201cПоказать карту\u201d shows an empty screen");
+    return failureConsequence(role);
 }
 
 FileOutcome run(const FileJob &job)

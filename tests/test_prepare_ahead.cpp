@@ -191,6 +191,41 @@ TEST_F(PrepareAhead, TheMapIsDecodedAfterTheFirstFrameAndShownWhenReady)
     EXPECT_TRUE(m_report.messages().isEmpty()) << errors();
 }
 
+// The map is there, so start-up goes past its step and lays out the whole
+// window; that the file is damaged only its decode after the first frame can
+// find. Its error box comes then, and the tour stays usable without the map.
+TEST_F(PrepareAhead, ADamagedMapIsReportedWhenItsDecodeEndsAndTheStopsStillPlay)
+{
+    const QByteArray whole = encodedPicture(kMapSize, "JPEG", QColor(0, 120, 0));
+    m_tour.write(QStringLiteral("karta.jpg"), whole.left(whole.size() / 2));
+    QString expected;
+    try {
+        PictureLoader::loadMap(QStringLiteral("karta.jpg"));
+    } catch (const Error &error) {
+        expected = ErrorReport::completed(error.message());
+    }
+    ASSERT_TRUE(expected.startsWith(QStringLiteral("JPEG error #")));
+
+    TForm1 &f = start();
+    const qint32 rows = f.spisokeksk->count();
+    EXPECT_EQ(rows, qint32(m_stops.size()));
+    m_decodes.releaseAll();
+    EXPECT_EQ(m_report.messages(), QStringList { expected });
+    EXPECT_FALSE(f.isMapReady());
+    EXPECT_EQ(f.spisokeksk->count(), rows);
+
+    doubleClickRow(1);
+    m_decodes.releaseAll();
+    EXPECT_EQ(f.controller().currentStop(), 1);
+    EXPECT_EQ(m_player->openFile(), audioName(1));
+    EXPECT_EQ(shownPicture(), pictureOf(1));
+    // "Показать карту" shows the map's place, empty, as before the decode.
+    QTest::mouseClick(f.sButton1, Qt::LeftButton);
+    EXPECT_TRUE(f.karta->isVisible());
+    EXPECT_FALSE(f.karta->hasPicture());
+    EXPECT_EQ(m_report.messages(), QStringList { expected });
+}
+
 // The real pool: decodes run off the GUI thread, their results come back
 // through its event loop, and what is kept stays within the budget.
 TEST(PicturePreparerPool, DecodesOnWorkersAndKeepsWithinItsBudget)

@@ -443,6 +443,43 @@ INSTANTIATE_TEST_SUITE_P(TourCheck, BrokenTours, ::testing::ValuesIn(kBrokenTour
                              return name;
                          });
 
+// The player finds a missing map at its step of start-up, which then stops
+// before the stop list is filled; a map that is there but damaged only its
+// decode after the first frame finds, and the tour stays usable. The message
+// tells the author which.
+TEST(TourCheck, AMapFaultSaysWhatThePlayerDoesWithIt)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void()> breakIt;
+        const char *code;
+        const char *consequence;
+    } cases[] = {
+        { "deleted", [] { QFile::remove(QStringLiteral("karta.jpg")); }, "file-missing",
+          "the stop list stays empty" },
+        { "cut short",
+          [] { copyFixture(QStringLiteral("pictures/truncated-in-scan.jpg"), QStringLiteral("karta.jpg")); },
+          "picture-undecodable", "just after start-up; the stops still play" },
+        { "PNG data", [] { write(QStringLiteral("karta.jpg"), encodedPicture(QSize(2600, 1700), "PNG")); },
+          "picture-format-mismatch", "just after start-up; the stops still play" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoCopy tour;
+        c.breakIt();
+        const TourCheckResult result = TourCheck::checkCurrentFolder(TourCheckOptions());
+        const Finding *map = nullptr;
+        for (const Finding &f : result.findings) {
+            if (f.file == QLatin1String("karta.jpg") && f.severity == Severity::Error)
+                map = &f;
+        }
+        ASSERT_NE(map, nullptr) << describe(result);
+        EXPECT_EQ(map->code.toStdString(), c.code);
+        EXPECT_TRUE(map->message.contains(QLatin1String(c.consequence))) << map->message.toStdString();
+    }
+}
+
 // `count` MPEG-1 layer III frames of 128 kbit/s at 44.1 kHz (417 bytes each,
 // silent), one after the other.
 QByteArray mpegFrames(int count)
