@@ -19,12 +19,24 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
 std::string sizeOf(QSize size)
 {
     return std::to_string(size.width()) + "x" + std::to_string(size.height());
+}
+
+// The message the error box shows for what `load` raises (empty: nothing).
+QString reported(const std::function<void()> &load)
+{
+    try {
+        load();
+    } catch (const Error &error) {
+        return ErrorReport::completed(error.message());
+    }
+    return QString();
 }
 
 class PrepareAhead : public PlayingTour
@@ -131,12 +143,7 @@ TEST_F(PrepareAhead, ErrorsKeepTheirMessageAndTheirStep)
     // Stop 2's picture cut off inside its scan data.
     const QByteArray whole = encodedPicture(QSize(640, 480), "JPEG", QColor(200, 30, 30));
     m_tour.write(QStringLiteral("Images/02.jpg"), whole.left(whole.size() / 2));
-    QString expected;
-    try {
-        PictureLoader::load(QStringLiteral("Images\\02.jpg"));
-    } catch (const Error &error) {
-        expected = ErrorReport::completed(error.message());
-    }
+    const QString expected = reported([] { PictureLoader::load(QStringLiteral("Images\\02.jpg")); });
     ASSERT_TRUE(expected.startsWith(QStringLiteral("JPEG error #")));
 
     // Prepared while stop 1 plays: the failure is raised at the start's
@@ -198,12 +205,7 @@ TEST_F(PrepareAhead, ADamagedMapIsReportedWhenItsDecodeEndsAndTheStopsStillPlay)
 {
     const QByteArray whole = encodedPicture(kMapSize, "JPEG", QColor(0, 120, 0));
     m_tour.write(QStringLiteral("karta.jpg"), whole.left(whole.size() / 2));
-    QString expected;
-    try {
-        PictureLoader::loadMap(QStringLiteral("karta.jpg"));
-    } catch (const Error &error) {
-        expected = ErrorReport::completed(error.message());
-    }
+    const QString expected = reported([] { PictureLoader::loadMap(QStringLiteral("karta.jpg")); });
     ASSERT_TRUE(expected.startsWith(QStringLiteral("JPEG error #")));
 
     TForm1 &f = start();
