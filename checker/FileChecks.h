@@ -48,12 +48,11 @@ FileOutcome run(const FileJob &job);
 // the moment of the load.
 bool loaderTurnsPictures();
 
-// A file's consequence when the player cannot find or open it by its name,
-// for messages.
+// A file's consequence when the player cannot use it, for messages.
 QString failureConsequence(FileJob::Role role);
-// The same when the file is there but cannot be read or decoded. Only the map
-// differs: start-up goes past its step, and its decode after the first frame
-// finds the fault.
+// The same for a file that is there but cannot be read or decoded. Only the
+// map's differs: start-up goes past its step, and the map's decode after the
+// first frame finds the fault.
 QString decodeFailureConsequence(FileJob::Role role);
 
 } // namespace FileChecks

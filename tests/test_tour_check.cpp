@@ -199,6 +199,8 @@ struct BrokenTour
     Severity severity;
     qint32 stop; // -1: any
     QString file; // empty: any
+    // What the finding's message must say the player does (null: not checked).
+    const char *says = nullptr;
     // A consequence the fault has besides its own finding.
     const char *also = nullptr;
     QList<QSize> screens = { QSize(1024, 768), QSize(1920, 1080) };
@@ -222,6 +224,9 @@ TEST_P(BrokenTours, GiveTheirFindingAndNoOtherFault)
             && (row.stop < 0 || f.stop == row.stop) && (row.file.isEmpty() || f.file == row.file)) {
             found = true;
             EXPECT_FALSE(f.message.isEmpty());
+            if (row.says) {
+                EXPECT_TRUE(f.message.contains(QLatin1String(row.says))) << f.message.toStdString();
+            }
             EXPECT_TRUE(f.message.endsWith(u'.')) << f.message.toStdString();
         }
     }
@@ -256,14 +261,22 @@ bool playerReadsUtf16WithoutMark()
 }
 
 const BrokenTour kBrokenTours[] = {
+    // A missing map stops the player's start-up at its step, before the stop
+    // list is filled; one that is there but damaged only its decode after the
+    // first frame finds, and the stops still play.
     { "map deleted", [] { QFile::remove(QStringLiteral("karta.jpg")); }, "file-missing", Severity::Error, 0,
-      QStringLiteral("karta.jpg") },
+      QStringLiteral("karta.jpg"), "the stop list stays empty" },
     { "PNG data saved as the map",
       [] { write(QStringLiteral("karta.jpg"), encodedPicture(QSize(2600, 1700), "PNG")); },
-      "picture-format-mismatch", Severity::Error, 0, QStringLiteral("karta.jpg") },
+      "picture-format-mismatch", Severity::Error, 0, QStringLiteral("karta.jpg"),
+      "just after start-up; the stops still play" },
+    { "map cut short",
+      [] { copyFixture(QStringLiteral("pictures/truncated-in-scan.jpg"), QStringLiteral("karta.jpg")); },
+      "picture-undecodable", Severity::Error, 0, QStringLiteral("karta.jpg"),
+      "just after start-up; the stops still play" },
     { "map beyond the loader's budget",
       [] { write(QStringLiteral("karta.jpg"), jpegClaiming(QSize(20000, 8000))); }, "picture-too-large",
-      Severity::Error, 0, QStringLiteral("karta.jpg") },
+      Severity::Error, 0, QStringLiteral("karta.jpg"), "just after start-up; the stops still play" },
     { "hotspot beyond the map's width",
       [] { editCatalogue(QStringLiteral("X=1180"), QStringLiteral("X=2700")); }, "hotspot-off-map",
       Severity::Error, 1, QString() },
@@ -329,13 +342,14 @@ const BrokenTour kBrokenTours[] = {
       0,
       QString(),
       nullptr,
+      nullptr,
       { QSize(1024, 768), QSize(2880, 1800) } },
     // The player tells audio by its content, so these play, with their real length.
     { "WAV saved as .mp3", [] { write(QStringLiteral("FULL/04.mp3"), wav(60)); }, "audio-content-mismatch",
       Severity::Warning, 4, QString() },
     { "Ogg saved as .mp3",
       [] { copyFixture(QStringLiteral("audio/tone-8khz.ogg"), QStringLiteral("FULL/04.mp3")); },
-      "audio-content-mismatch", Severity::Warning, 4, QString(), "slide-after-track-end" },
+      "audio-content-mismatch", Severity::Warning, 4, QString(), nullptr, "slide-after-track-end" },
     { "audio missing", [] { QFile::remove(QStringLiteral("FULL/06.mp3")); }, "file-missing", Severity::Error,
       6, QStringLiteral("FULL\\06.mp3") },
     { "audio that holds no sound",
@@ -343,7 +357,7 @@ const BrokenTour kBrokenTours[] = {
       Severity::Error, 6, QString() },
     { "VBR track without a Xing header",
       [] { copyFixture(QStringLiteral("audio/vbr-without-xing-header.mp3"), QStringLiteral("FULL/07.mp3")); },
-      "audio-vbr-without-xing", Severity::Note, 7, QString(), "slide-after-track-end" },
+      "audio-vbr-without-xing", Severity::Note, 7, QString(), nullptr, "slide-after-track-end" },
     { "stop text saved by Notepad as Unicode",
       [] {
           const QString text = TextCodec::fromWindows1251(read(QStringLiteral("TEXT/02.txt")));
@@ -442,43 +456,6 @@ INSTANTIATE_TEST_SUITE_P(TourCheck, BrokenTours, ::testing::ValuesIn(kBrokenTour
                              }
                              return name;
                          });
-
-// The player finds a missing map at its step of start-up, which then stops
-// before the stop list is filled; a map that is there but damaged only its
-// decode after the first frame finds, and the tour stays usable. The message
-// tells the author which.
-TEST(TourCheck, AMapFaultSaysWhatThePlayerDoesWithIt)
-{
-    const struct
-    {
-        const char *name;
-        std::function<void()> breakIt;
-        const char *code;
-        const char *consequence;
-    } cases[] = {
-        { "deleted", [] { QFile::remove(QStringLiteral("karta.jpg")); }, "file-missing",
-          "the stop list stays empty" },
-        { "cut short",
-          [] { copyFixture(QStringLiteral("pictures/truncated-in-scan.jpg"), QStringLiteral("karta.jpg")); },
-          "picture-undecodable", "just after start-up; the stops still play" },
-        { "PNG data", [] { write(QStringLiteral("karta.jpg"), encodedPicture(QSize(2600, 1700), "PNG")); },
-          "picture-format-mismatch", "just after start-up; the stops still play" },
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        DemoCopy tour;
-        c.breakIt();
-        const TourCheckResult result = TourCheck::checkCurrentFolder(TourCheckOptions());
-        const Finding *map = nullptr;
-        for (const Finding &f : result.findings) {
-            if (f.file == QLatin1String("karta.jpg") && f.severity == Severity::Error)
-                map = &f;
-        }
-        ASSERT_NE(map, nullptr) << describe(result);
-        EXPECT_EQ(map->code.toStdString(), c.code);
-        EXPECT_TRUE(map->message.contains(QLatin1String(c.consequence))) << map->message.toStdString();
-    }
-}
 
 // `count` MPEG-1 layer III frames of 128 kbit/s at 44.1 kHz (417 bytes each,
 // silent), one after the other.
