@@ -2,8 +2,11 @@
 
 #include "catalogue/Catalogue.h"
 #include "checker/ContentSniff.h"
+#include "platform/ContentFolder.h"
+#include "platform/Error.h"
 #include "platform/StrToInt.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 namespace {
@@ -141,6 +144,21 @@ void checkTextBlock(const QString &marker, qint32 recorded, const QString &codeP
 void explainReadError(const QString &readError, const QList<qint32> &headers, QList<Finding> &out)
 {
     if (readError.startsWith(QStringLiteral("Cannot open file"))) {
+        // There, but closed to this user: its rights are the mistake, not its place.
+        QString path;
+        try {
+            path = ContentFolder::resolve(QStringLiteral("config.txt"));
+        } catch (const Error &) { }
+        QFile file(path);
+        if (!path.isEmpty() && !file.open(QIODevice::ReadOnly)) {
+            out.append(
+                make(Severity::Error, QStringLiteral("catalogue-missing"), -1,
+                     QStringLiteral("config.txt cannot be read (%1), so the player shows \u201c%2\u201d "
+                                    "and the kiosk then shows an empty stop list. Give the player's "
+                                    "user read access to it.")
+                         .arg(file.errorString(), readError)));
+            return;
+        }
         out.append(
             make(Severity::Error, QStringLiteral("catalogue-missing"), -1,
                  QStringLiteral(

@@ -14,7 +14,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +97,31 @@ QString lookalikes(const QString &relative)
     return QStringLiteral(" (the folder holds %1)").arg(alike.join(QStringLiteral(", ")));
 }
 
+// Why the player's lookup of `relative` ("/" separated) fails at a folder on
+// the way that exists but that this process may not enter, as if the file
+// were missing: "the folder Images may not be entered: Permission denied".
+// Empty when every folder on the way can be entered or one is missing.
+QString closedFolder(const QString &relative)
+{
+    const QStringList parts = relative.split(u'/', Qt::SkipEmptyParts);
+    QString path = QStringLiteral(".");
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        path += u'/' + parts.at(i);
+        const QByteArray name = QFile::encodeName(path);
+        struct stat info
+        {
+        };
+        if (::stat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return QString();
+        if (::access(name.constData(), X_OK) != 0) {
+            const int error = errno;
+            return QStringLiteral("the folder %1 may not be entered: %2")
+                .arg(parts.mid(0, i + 1).join(u'\\'), qt_error_string(error));
+        }
+    }
+    return QString();
+}
+
 // Resolves the name as the player does; on failure says why and what follows.
 QString checkedPath(const FileJob &job, FileOutcome &out)
 {
@@ -112,6 +141,12 @@ QString checkedPath(const FileJob &job, FileOutcome &out)
                                     "(\u201cCannot open file %2\u201d): %3. Put the file inside the "
                                     "tour folder and name it from there.")
                          .arg(quoted(job.name), job.name, consequence)));
+        } else if (const QString closed = closedFolder(relative); !closed.isEmpty()) {
+            out.findings.append(
+                make(job, Severity::Error, QStringLiteral("file-unreadable"),
+                     QStringLiteral("%1 cannot be read (%2): %3. Give the player's user access to the "
+                                    "folder.")
+                         .arg(job.name, closed, consequence)));
         } else if (QFileInfo(relative).isDir() || relative.endsWith(u'/') || relative.isEmpty()) {
             out.findings.append(
                 make(job, Severity::Error, QStringLiteral("file-is-folder"),

@@ -273,8 +273,11 @@ QString page(const TourCheckResult &result, const QList<ViewRenderer::Views> &vi
     html += QStringLiteral("<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\"/>\n");
     html += QStringLiteral("<title>Tour check: %1</title>\n<style>%2</style>\n</head>\n<body>\n")
                 .arg(esc(result.title), QString::fromUtf8(kStyle));
-    html += QStringLiteral("<h1>%1</h1>\n<p class=\"meta\">%2 \u00B7 target screens:")
+    html += QStringLiteral("<h1>%1</h1>\n<p class=\"meta\">%2 \u00B7 ")
                 .arg(esc(result.title.isEmpty() ? QStringLiteral("(no title)") : result.title), esc(folder));
+    if (!result.readAs.isEmpty())
+        html += QStringLiteral("read with the rights of the user %1 \u00B7 ").arg(esc(result.readAs));
+    html += QStringLiteral("target screens:");
     for (const QSize &screen : result.screens)
         html += u' ' + screenName(screen);
     auto counted = [&result](Severity severity, const char *one, const char *many) {
@@ -360,12 +363,17 @@ QString page(const TourCheckResult &result, const QList<ViewRenderer::Views> &vi
 QString write(const TourCheckResult &result, const QList<ViewRenderer::Views> &views, const QString &dir,
               const QString &folder)
 {
+    return writePage(page(result, views, folder).toUtf8(), dir);
+}
+
+QString writePage(const QByteArray &page, const QString &dir)
+{
     if (!QDir().mkpath(dir))
         return QStringLiteral("cannot make the folder %1").arg(dir);
     QSaveFile file(dir + QStringLiteral("/index.html"));
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("cannot write %1").arg(file.fileName());
-    file.write(page(result, views, folder).toUtf8());
+    file.write(page);
     if (!file.commit())
         return QStringLiteral("cannot write %1").arg(file.fileName());
     return QString();

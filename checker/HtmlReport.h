@@ -8,6 +8,7 @@
 #include "checker/TourCheck.h"
 #include "checker/ViewRenderer.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -19,5 +20,7 @@ QString page(const TourCheckResult &result, const QList<ViewRenderer::Views> &vi
 // Writes `dir`/index.html, making `dir`; returns why it could not, or empty.
 QString write(const TourCheckResult &result, const QList<ViewRenderer::Views> &views, const QString &dir,
               const QString &folder);
+// The same for a page made elsewhere (by the check with another user's rights).
+QString writePage(const QByteArray &page, const QString &dir);
 
 } // namespace HtmlReport

@@ -88,6 +88,10 @@ struct TourCheckResult
     QImage mapPreview; // the map scaled down, with `mapScale` its factor
     double mapScale = 1.0;
     QList<Finding> findings; // sorted
+    // The user whose rights the files were read with, when the checker took
+    // another user's rights for the check (the kiosk's player's); empty when
+    // it read them with its caller's own.
+    QString readAs;
 
     int count(Severity severity) const;
 };

@@ -2,6 +2,8 @@
 
 #include "catalogue/TourReport.h"
 #include "checker/HtmlReport.h"
+#include "checker/ToolProgram.h"
+#include "checker/UserSwitch.h"
 #include "checker/ViewRenderer.h"
 #include "platform/ErrorReport.h"
 
@@ -13,8 +15,14 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStringDecoder>
 
+#include <cerrno>
 #include <cstdio>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -30,9 +38,14 @@ const QString kUsage = QStringLiteral(
     "  --strict          warnings give exit status 1, like errors\n"
     "  --catalogue-only  only read config.txt and print what the player makes of it\n"
     "  --jobs N          check files on N threads (default: one per core)\n"
+    "  --as-user USER    read the tour with the rights of USER, as the player running as USER\n"
+    "                    does (only root can); run as root, the checker reads it as sonavia-kiosk,\n"
+    "                    the kiosk's user, where the system has that user; --as-user root keeps\n"
+    "                    root's rights\n"
     "  --help            show this text\n"
     "\n"
-    "Exit status: 0 no errors or warnings, 1 errors, 3 warnings only, 2 bad usage.\n");
+    "Exit status: 0 no errors or warnings, 1 errors (or the check could not run as USER),\n"
+    "3 warnings only, 2 bad usage.\n");
 
 struct Options
 {
@@ -43,8 +56,14 @@ struct Options
     QString htmlDir;
     int jobs = 0;
     QString folder;
+    QString asUser;
     // The internal mode of a child process that renders the main window.
     QString renderOut;
+    // The internal mode of the child that checks with another user's rights:
+    // that user's name; the report page goes to the parent, which writes it.
+    QString checkedAs;
+    bool pageToParent = false;
+    bool drawProgress = false; // standard error is a pipe to the parent, which draws it on a terminal
 };
 
 int usage(QTextStream &err, const QString &problem)
@@ -63,7 +82,7 @@ QString screenName(QSize s)
 class ProgressBar
 {
 public:
-    ProgressBar() : m_shown(isatty(fileno(stderr)) != 0) { }
+    explicit ProgressBar(bool always) : m_shown(always || isatty(fileno(stderr)) != 0) { }
     ~ProgressBar() { clear(); }
     ProgressBar(const ProgressBar &) = delete;
     ProgressBar &operator=(const ProgressBar &) = delete;
@@ -121,6 +140,76 @@ QJsonObject rect(const QRect &r)
                          { QStringLiteral("height"), r.height() } };
 }
 
+// The whole run in a child with `account`'s rights, its report handed back:
+// what it prints is printed here, and the report page it makes is written
+// here, with this process's rights, so that root's report may go into a
+// folder the account cannot write.
+int checkAs(const UserSwitch::Account &account, const Options &options, const QString &absoluteFolder,
+            const QString &htmlDir, QTextStream &out, QTextStream &err)
+{
+    const QString program = ToolProgram::path();
+    if (program.isEmpty()) {
+        err << "sonavia-tourcheck: cannot check with the rights of " << account.name
+            << ": the sonavia-tourcheck program was not found\n";
+        err.flush();
+        return TourCheckTool::kErrors;
+    }
+    QStringList arguments { QStringLiteral("--checked-as"), account.name };
+    for (const QSize &screen : options.screens)
+        arguments << QStringLiteral("--screen") << screenName(screen);
+    if (options.json)
+        arguments << QStringLiteral("--json");
+    if (options.strict)
+        arguments << QStringLiteral("--strict");
+    if (options.catalogueOnly)
+        arguments << QStringLiteral("--catalogue-only");
+    if (options.jobs > 0)
+        arguments << QStringLiteral("--jobs") << QString::number(options.jobs);
+    if (!htmlDir.isEmpty())
+        arguments << QStringLiteral("--page-to-parent");
+    if (isatty(fileno(stderr)) != 0)
+        arguments << QStringLiteral("--draw-progress");
+    arguments << absoluteFolder;
+
+    // The platform's options may name files the user cannot read; the
+    // views' children set their own.
+    const QList<QByteArray> settings { QByteArrayLiteral("QT_QPA_PLATFORM=offscreen") };
+    QStringDecoder errText(QStringDecoder::Utf8);
+    const UserSwitch::ChildRun child
+        = UserSwitch::run(account, program, arguments, settings, [&err, &errText](const QByteArray &bytes) {
+              err << errText.decode(bytes);
+              err.flush();
+          });
+    if (!child.problem.isEmpty()) {
+        err << "sonavia-tourcheck: cannot check with the rights of " << account.name << ": " << child.problem
+            << '\n';
+        err.flush();
+        return TourCheckTool::kErrors;
+    }
+    out << QString::fromUtf8(child.out);
+    out.flush();
+    if (!htmlDir.isEmpty() && !child.page.isEmpty()) {
+        const QString problem = HtmlReport::writePage(child.page, htmlDir);
+        if (!problem.isEmpty()) {
+            err << "sonavia-tourcheck: " << problem << '\n';
+            err.flush();
+            return TourCheckTool::kErrors;
+        }
+    }
+    return child.status;
+}
+
+// Hands the report page to the checker that started this one.
+QString pageToParent(const QString &page)
+{
+    QFile file;
+    if (!file.open(UserSwitch::kPageDescriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)
+        || file.write(page.toUtf8()) < 0 || !file.flush())
+        return QStringLiteral("cannot hand the report page back: %1").arg(file.errorString());
+    file.close();
+    return QString();
+}
+
 } // namespace
 
 namespace TourCheckTool {
@@ -160,6 +249,8 @@ QString textReport(const TourCheckResult &result, const QString &folder)
     for (const QSize &screen : result.screens)
         screens.append(screenName(screen));
     s << "Screens: " << screens.join(QStringLiteral(", ")) << '\n';
+    if (!result.readAs.isEmpty())
+        s << "Read as: " << result.readAs << " (the files were opened with this user's rights)\n";
 
     auto group = [&](qint32 stop) {
         QList<const Finding *> here;
@@ -256,6 +347,7 @@ QJsonObject jsonReport(const TourCheckResult &result, const QString &folder, int
     return QJsonObject {
         { QStringLiteral("formatVersion"), 1 },
         { QStringLiteral("folder"), folder },
+        { QStringLiteral("readAs"), orNull(result.readAs) },
         { QStringLiteral("screens"), screens },
         { QStringLiteral("catalogue"), catalogue },
         { QStringLiteral("findings"), findings },
@@ -319,9 +411,19 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
                 options.jobs = text.toInt(&ok);
             if (!ok || options.jobs < 1)
                 return usage(err, QStringLiteral("--jobs needs a number of threads from 1"));
+        } else if (a == u"--as-user") {
+            if (!value(&options.asUser) || options.asUser.isEmpty())
+                return usage(err, QStringLiteral("--as-user needs a user name"));
         } else if (a == u"--render-views") {
             if (!value(&options.renderOut))
                 return usage(err, QStringLiteral("--render-views needs a folder"));
+        } else if (a == u"--checked-as") {
+            if (!value(&options.checkedAs))
+                return usage(err, QStringLiteral("--checked-as needs a user name"));
+        } else if (a == u"--page-to-parent") {
+            options.pageToParent = true;
+        } else if (a == u"--draw-progress") {
+            options.drawProgress = true;
         } else if (a.startsWith(u'-') && a.size() > 1) {
             return usage(err, QStringLiteral("unknown option %1").arg(a));
         } else {
@@ -331,53 +433,90 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
             catalogueArguments.append(a);
         }
     }
+    if (options.pageToParent) {
+        struct stat page
+        {
+        };
+        if (::fstat(UserSwitch::kPageDescriptor, &page) != 0 || !S_ISFIFO(page.st_mode))
+            return usage(err, QStringLiteral("--page-to-parent is only for the checker's own child"));
+        // The descriptor is not for the children this check starts in turn.
+        ::fcntl(UserSwitch::kPageDescriptor, F_SETFD, FD_CLOEXEC);
+    }
     if (options.catalogueOnly) {
         if (!options.htmlDir.isEmpty() || !options.screens.isEmpty() || options.strict)
             return usage(err, QStringLiteral("--catalogue-only takes only --json and DIR"));
-        return TourReport::run(catalogueArguments, out, err);
     }
-    if (options.screens.isEmpty())
-        options.screens = { QSize(1024, 768), QSize(1920, 1080) };
     const QString folder = options.folder.isEmpty() ? QStringLiteral(".") : options.folder;
-    if (!QFileInfo(folder).isDir()) {
-        const QFileInfo given(folder);
-        return usage(err,
-                     given.isFile()
-                         ? QStringLiteral("%1 is a file; give the tour folder that holds config.txt (%2)")
-                               .arg(folder, QDir::toNativeSeparators(given.path()))
-                         : given.exists() ? QStringLiteral("%1 is not a folder").arg(folder)
-                                          : QStringLiteral("%1 does not exist").arg(folder));
-    }
     const QString before = QDir::currentPath();
-    const QString absoluteFolder = QFileInfo(folder).absoluteFilePath();
+    const QString absoluteFolder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     QString htmlDir;
     if (!options.htmlDir.isEmpty())
         htmlDir = QFileInfo(options.htmlDir).absoluteFilePath();
+
+    // Whose rights the files are read with: the kiosk's player runs as its
+    // own user, and root, who installs the tour, could read files it cannot.
+    if (options.renderOut.isEmpty() && options.checkedAs.isEmpty()) {
+        std::optional<UserSwitch::Account> account;
+        if (!options.asUser.isEmpty()) {
+            account = UserSwitch::find(options.asUser);
+            if (!account)
+                return usage(err, QStringLiteral("--as-user %1: there is no such user").arg(options.asUser));
+        } else if (geteuid() == 0) {
+            account = UserSwitch::find(UserSwitch::kKioskUser);
+        }
+        if (account && account->uid != geteuid()) {
+            if (geteuid() != 0)
+                return usage(err,
+                             QStringLiteral("--as-user %1: only root can take another user's rights; run "
+                                            "the checker with sudo, or as %1")
+                                 .arg(account->name));
+            return checkAs(*account, options, absoluteFolder, htmlDir, out, err);
+        }
+    }
+    if (options.screens.isEmpty())
+        options.screens = { QSize(1024, 768), QSize(1920, 1080) };
+
+    // The folder as the player opens it, with the system's reason when it cannot.
+    if (::chdir(QFile::encodeName(absoluteFolder).constData()) != 0) {
+        QString problem
+            = QStringLiteral("cannot open the tour folder '%1': %2").arg(folder, qt_error_string(errno));
+        const QFileInfo given(folder);
+        if (given.isFile())
+            problem += QStringLiteral(". This is a file; give the tour folder that holds config.txt (%1)")
+                           .arg(QDir::toNativeSeparators(given.path()));
+        return usage(err, problem);
+    }
     if (!options.renderOut.isEmpty()) {
         const QString renderOut = QFileInfo(options.renderOut).absoluteFilePath();
-        QDir::setCurrent(absoluteFolder);
         const int status = ViewRenderer::renderCurrentFolder(renderOut);
         QDir::setCurrent(before);
         return status;
     }
-    if (!QDir::setCurrent(absoluteFolder))
-        return usage(err, QStringLiteral("%1 cannot be entered").arg(folder));
+    if (options.catalogueOnly) {
+        QDir::setCurrent(before);
+        if (!options.checkedAs.isEmpty() && !options.json)
+            out << "Read as: " << options.checkedAs << " (the file was opened with this user's rights)\n";
+        return TourReport::run(catalogueArguments, out, err);
+    }
 
     TourCheckOptions check;
     check.screens = options.screens;
-    check.pictures = !htmlDir.isEmpty();
+    const bool page = !htmlDir.isEmpty() || options.pageToParent;
+    check.pictures = page;
     check.threads = options.jobs;
-    ProgressBar bar;
+    ProgressBar bar(options.drawProgress);
     check.progress = [&bar](int done, int total) {
         bar.update(done, total);
     };
     TourCheckResult result = TourCheck::checkCurrentFolder(check);
+    result.readAs = options.checkedAs;
     bar.clear();
 
     QString htmlProblem;
-    if (!htmlDir.isEmpty()) {
+    if (page) {
         const QList<ViewRenderer::Views> views = ViewRenderer::render(result, absoluteFolder);
-        htmlProblem = HtmlReport::write(result, views, htmlDir, absoluteFolder);
+        htmlProblem = options.pageToParent ? pageToParent(HtmlReport::page(result, views, absoluteFolder))
+                                           : HtmlReport::write(result, views, htmlDir, absoluteFolder);
     }
     QDir::setCurrent(before);
 

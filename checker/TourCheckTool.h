@@ -22,7 +22,10 @@ constexpr int kWarnings = 3;
 void prepareEnvironment();
 
 // `arguments` without the program name. Changes into the tour folder for the
-// check and back afterwards. Returns the exit status.
+// check and back afterwards. Run by root where the kiosk's user exists, or
+// with --as-user someone else, the whole run happens in a child process with
+// that user's rights (UserSwitch), whose report and exit status it hands on.
+// Returns the exit status.
 int run(const QStringList &arguments, QTextStream &out, QTextStream &err);
 
 // The reports of a check; `folder` is the tour folder as given.

@@ -1,6 +1,7 @@
 #include "checker/ViewRenderer.h"
 
 #include "catalogue/Catalogue.h"
+#include "checker/ToolProgram.h"
 #include "platform/Clock.h"
 #include "platform/ErrorReport.h"
 #include "platform/FakeMediaPlayer.h"
@@ -21,20 +22,6 @@ namespace {
 
 // Wide enough to read the captions, small enough for a page of many stops.
 constexpr int kViewWidth = 640;
-
-QString toolProgram()
-{
-    const QString own = QCoreApplication::applicationFilePath();
-    if (QFileInfo(own).fileName() == u"sonavia-tourcheck")
-        return own;
-    const QString dir = QCoreApplication::applicationDirPath();
-    for (const QString &candidate :
-         { dir + QStringLiteral("/sonavia-tourcheck"), dir + QStringLiteral("/../sonavia-tourcheck") }) {
-        if (QFileInfo(candidate).isExecutable())
-            return QFileInfo(candidate).canonicalFilePath();
-    }
-    return QString();
-}
 
 // Decodes at once on the GUI thread, so each view is grabbed with its picture.
 class AtOnce : public PicturePreparer::Runner
@@ -59,7 +46,7 @@ namespace ViewRenderer {
 QList<Views> render(const TourCheckResult &result, const QString &folder)
 {
     QList<Views> all;
-    const QString program = toolProgram();
+    const QString program = ToolProgram::path();
     QTemporaryDir work;
     std::vector<std::unique_ptr<QProcess>> children;
     for (qsizetype s = 0; s < result.screens.size(); ++s) {

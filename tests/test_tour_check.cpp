@@ -8,8 +8,10 @@
 #include "catalogue/Catalogue.h"
 #include "checker/FileChecks.h"
 #include "checker/HtmlReport.h"
+#include "checker/ToolProgram.h"
 #include "checker/TourCheck.h"
 #include "checker/TourCheckTool.h"
+#include "checker/UserSwitch.h"
 #include "platform/PictureLoader.h"
 #include "platform/SdlMediaPlayer.h"
 #include "platform/TextCodec.h"
@@ -22,12 +24,17 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -734,9 +741,12 @@ TEST(TourCheckTool, ExitStatusesTellErrorsWarningsAndBadUsageApart)
     const ToolRun file = runTool({ clean.path() + QStringLiteral("/config.txt") });
     EXPECT_TRUE(file.err.contains(QStringLiteral("is a file; give the tour folder that holds config.txt")))
         << file.err.toStdString();
+    // A folder the checker cannot open is named with the system's reason.
     const ToolRun none = runTool({ clean.path() + QStringLiteral("/no-such-tour") });
     EXPECT_EQ(none.code, 2);
-    EXPECT_TRUE(none.err.contains(QStringLiteral("no-such-tour does not exist"))) << none.err.toStdString();
+    EXPECT_TRUE(none.err.contains(QStringLiteral("cannot open the tour folder '%1/no-such-tour': %2")
+                                      .arg(clean.path(), qt_error_string(ENOENT))))
+        << none.err.toStdString();
 }
 
 TEST(TourCheckTool, TextReportGroupsByStopAndEndsWithASummary)
@@ -876,6 +886,241 @@ TEST(TourCheckTool, ProgramWritesNothingToAStandardErrorThatIsNotATerminal)
 } // namespace
 
 namespace {
+
+// Whether every folder from the root down to `path`, and `path` itself, lets
+// other users through, as a tour and a program must for the kiosk's user.
+bool othersCanReach(const QString &path)
+{
+    QString on = QFileInfo(path).canonicalFilePath();
+    if (on.isEmpty())
+        return false;
+    for (;;) {
+        struct stat info
+        {
+        };
+        if (::stat(QFile::encodeName(on).constData(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
+            return false;
+        if (on == u"/")
+            return true;
+        on = QFileInfo(on).path();
+    }
+}
+
+// A demo tour copy that other users may read, as one installed under /srv.
+void openToOthers(const QString &tour)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(tour).constData(), 0755), 0);
+    QDirIterator it(tour, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        ASSERT_EQ(::chmod(QFile::encodeName(entry).constData(), it.fileInfo().isDir() ? 0755 : 0644), 0);
+    }
+}
+
+void closeToOthers(const QString &relative, mode_t mode)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(relative).constData(), mode), 0) << relative.toStdString();
+}
+
+// Why this process cannot check a tour in the temporary folder with the rights
+// of nobody; empty when it can: it is root, and nobody can reach the tour and
+// the built program.
+std::string cannotCheckAsNobody()
+{
+    if (geteuid() != 0)
+        return "taking another user's rights needs root";
+    if (!UserSwitch::find(QStringLiteral("nobody")))
+        return "the system has no user nobody";
+    if (!othersCanReach(ToolProgram::path()))
+        return "the built program is not reachable by other users";
+    if (!othersCanReach(QDir::tempPath()))
+        return "the temporary folder is not reachable by other users";
+    return std::string();
+}
+
+TEST(TourCheckTool, ReadsTheTourWithTheRightsOfTheUserItIsToldTo)
+{
+    if (const std::string why = cannotCheckAsNobody(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const bool kioskUser = UserSwitch::find(UserSwitch::kKioskUser).has_value();
+    const QString denied = qt_error_string(EACCES);
+    const QString trackClosed
+        = QStringLiteral("error   file-unreadable (FULL\\03.mp3): FULL\\03.mp3 cannot be read (%1)")
+              .arg(denied);
+    auto closeTrack = [] {
+        closeToOthers(QStringLiteral("FULL/03.mp3"), 0600);
+    };
+    const QString asNobody = QStringLiteral("Read as: nobody (");
+    struct Case
+    {
+        const char *name;
+        std::function<void()> close; // run in the tour folder, owned by root
+        QStringList arguments; // before the folder
+        int code;
+        QStringList says; // in the report
+        QStringList saysNot;
+        QString errSays; // "%1" is the tour folder
+    } cases[] = {
+        { "a track only root may read, checked as nobody",
+          closeTrack,
+          { QStringLiteral("--as-user"), QStringLiteral("nobody") },
+          1,
+          { asNobody, trackClosed, QStringLiteral("1 error, 0 warnings") },
+          {},
+          QString() },
+        { "the same, checked as root when told",
+          closeTrack,
+          { QStringLiteral("--as-user"), QStringLiteral("root") },
+          0,
+          { QStringLiteral("0 errors, 0 warnings") },
+          { QStringLiteral("Read as:") },
+          QString() },
+        { kioskUser ? "the same by default, as the kiosk's user"
+                    : "the same by default, as root without a kiosk's user",
+          closeTrack,
+          {},
+          kioskUser ? 1 : 0,
+          { kioskUser ? QStringLiteral("Read as: sonavia-kiosk (") : QStringLiteral("0 errors, 0 warnings"),
+            kioskUser ? trackClosed : QStringLiteral("Tour: ") },
+          kioskUser ? QStringList() : QStringList { QStringLiteral("Read as:") },
+          QString() },
+        { "a text folder nobody may not enter",
+          [] { closeToOthers(QStringLiteral("TEXT"), 0700); },
+          { QStringLiteral("--as-user"), QStringLiteral("nobody") },
+          1,
+          { QStringLiteral(
+                "error   file-unreadable (TEXT\\01.txt): TEXT\\01.txt cannot be read (the folder TEXT "
+                "may not be entered: %1)")
+                .arg(denied) },
+          { QStringLiteral("file-missing") },
+          QString() },
+        { "a catalogue only root may read",
+          [] { closeToOthers(QStringLiteral("config.txt"), 0600); },
+          { QStringLiteral("--as-user"), QStringLiteral("nobody") },
+          1,
+          { QStringLiteral("catalogue-missing (config.txt): config.txt cannot be read (%1)").arg(denied) },
+          {},
+          QString() },
+        { "the catalogue report of that catalogue",
+          [] { closeToOthers(QStringLiteral("config.txt"), 0600); },
+          { QStringLiteral("--as-user"), QStringLiteral("nobody"), QStringLiteral("--catalogue-only") },
+          1,
+          { asNobody, QStringLiteral("The player reports: Cannot open file config.txt") },
+          {},
+          QString() },
+        { "a tour folder nobody may not enter",
+          [] { closeToOthers(QStringLiteral("."), 0700); },
+          { QStringLiteral("--as-user"), QStringLiteral("nobody") },
+          2,
+          {},
+          {},
+          QStringLiteral("cannot open the tour folder '%1': %2").arg(QStringLiteral("%1"), denied) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoCopy tour;
+        openToOthers(tour.path());
+        c.close();
+        const ToolRun run = runTool(c.arguments + QStringList { tour.path() });
+        EXPECT_EQ(run.code, c.code) << run.out.toStdString() << run.err.toStdString();
+        for (const QString &words : c.says) {
+            EXPECT_TRUE(run.out.contains(words)) << words.toStdString() << "\n" << run.out.toStdString();
+        }
+        for (const QString &words : c.saysNot) {
+            EXPECT_FALSE(run.out.contains(words)) << words.toStdString() << "\n" << run.out.toStdString();
+        }
+        if (!c.errSays.isEmpty()) {
+            EXPECT_TRUE(run.err.contains(c.errSays.arg(tour.path()))) << run.err.toStdString();
+        }
+    }
+}
+
+// What the child finds comes back in the JSON report, and the report page is
+// written by root into a folder only root may enter.
+TEST(TourCheckTool, JsonAndReportPageOfACheckAsAnotherUserAreRoots)
+{
+    if (const std::string why = cannotCheckAsNobody(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    DemoCopy tour;
+    openToOthers(tour.path());
+    closeToOthers(QStringLiteral("FULL/03.mp3"), 0600);
+
+    const ToolRun json = runTool(
+        { QStringLiteral("--as-user"), QStringLiteral("nobody"), QStringLiteral("--json"), tour.path() });
+    EXPECT_EQ(json.code, 1) << json.err.toStdString();
+    const QJsonObject report = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    EXPECT_EQ(report.value(QStringLiteral("readAs")).toString(), QStringLiteral("nobody"));
+    const QJsonArray findings = report.value(QStringLiteral("findings")).toArray();
+    ASSERT_EQ(findings.size(), 1) << json.out.toStdString();
+    EXPECT_EQ(findings.at(0).toObject().value(QStringLiteral("code")).toString(),
+              QStringLiteral("file-unreadable"));
+    EXPECT_EQ(findings.at(0).toObject().value(QStringLiteral("stop")).toInt(), 3);
+    EXPECT_EQ(report.value(QStringLiteral("summary")).toObject().value(QStringLiteral("exitStatus")).toInt(),
+              1);
+
+    QTemporaryDir rootOnly; // mode 0700, owned by root
+    const QString pageDir = rootOnly.path() + QStringLiteral("/report");
+    const ToolRun html = runTool({ QStringLiteral("--as-user"), QStringLiteral("nobody"),
+                                   QStringLiteral("--html"), pageDir, tour.path() });
+    EXPECT_EQ(html.code, 1) << html.err.toStdString();
+    EXPECT_TRUE(html.out.contains(QStringLiteral("Read as: nobody"))) << html.out.toStdString();
+    const QString page = QString::fromUtf8(read(pageDir + QStringLiteral("/index.html")));
+    EXPECT_TRUE(page.contains(QStringLiteral("read with the rights of the user nobody")));
+    EXPECT_TRUE(page.contains(QStringLiteral("file-unreadable")));
+    EXPECT_FALSE(page.contains(QStringLiteral("rendering the main window failed")));
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(pageDir + QStringLiteral("/index.html")).constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
+}
+
+// Only root may take another user's rights, and only a user the system has.
+TEST(TourCheckTool, AnotherUsersRightsNeedRootAndAUserThatExists)
+{
+    DemoCopy tour;
+    const ToolRun unknown
+        = runTool({ QStringLiteral("--as-user"), QStringLiteral("no-such-user-of-sonavia"), tour.path() });
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_TRUE(
+        unknown.err.contains(QStringLiteral("--as-user no-such-user-of-sonavia: there is no such user")))
+        << unknown.err.toStdString();
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("usage:")));
+    EXPECT_EQ(unknown.out, QString());
+
+    const QString refused = QStringLiteral("--as-user root: only root can take another user's rights");
+    if (geteuid() != 0) {
+        const ToolRun run = runTool({ QStringLiteral("--as-user"), QStringLiteral("root"), tour.path() });
+        EXPECT_EQ(run.code, 2);
+        EXPECT_TRUE(run.err.contains(refused)) << run.err.toStdString();
+        return;
+    }
+    // Run as root, the refusal is seen from the program started as nobody.
+    if (const std::string why = cannotCheckAsNobody(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty()) {
+        GTEST_SKIP() << "starting the program as nobody needs setpriv";
+    }
+    const UserSwitch::Account nobody = *UserSwitch::find(QStringLiteral("nobody"));
+    openToOthers(tour.path());
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       QStringLiteral("offscreen")); // the tests' screen is root's
+    tool.setProcessEnvironment(environment);
+    tool.start(setpriv,
+               { QStringLiteral("--reuid=%1").arg(nobody.uid), QStringLiteral("--regid=%1").arg(nobody.gid),
+                 QStringLiteral("--clear-groups"), ToolProgram::path(), QStringLiteral("--as-user"),
+                 QStringLiteral("root"), tour.path() });
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 2);
+    EXPECT_TRUE(QString::fromUtf8(tool.readAllStandardError()).contains(refused));
+    EXPECT_EQ(tool.readAllStandardOutput(), QByteArray());
+}
 
 TEST(TourCheck, AsksTheLoaderWhetherItTurnsPicturesUpright)
 {
