@@ -444,7 +444,7 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     }
     if (options.catalogueOnly) {
         if (!options.htmlDir.isEmpty() || !options.screens.isEmpty() || options.strict)
-            return usage(err, QStringLiteral("--catalogue-only takes only --json and DIR"));
+            return usage(err, QStringLiteral("--catalogue-only takes only --json, --as-user and DIR"));
     }
     const QString folder = options.folder.isEmpty() ? QStringLiteral(".") : options.folder;
     const QString before = QDir::currentPath();

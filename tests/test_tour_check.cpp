@@ -1038,7 +1038,7 @@ TEST(TourCheckTool, ReadsTheTourWithTheRightsOfTheUserItIsToldTo)
 
 // What the child finds comes back in the JSON report, and the report page is
 // written by root into a folder only root may enter.
-TEST(TourCheckTool, JsonAndReportPageOfACheckAsAnotherUserAreRoots)
+TEST(TourCheckTool, ACheckAsAnotherUserHandsBackItsJsonAndRootWritesItsPage)
 {
     if (const std::string why = cannotCheckAsNobody(); !why.empty()) {
         GTEST_SKIP() << why;
