@@ -236,4 +236,73 @@ QList<qint64> flacCommentBlocks(const QString &path)
     return blocks;
 }
 
+namespace {
+
+// Why the 34 bytes of a STREAMINFO block describe no stream; empty when they do.
+QString streamInfoFault(const QByteArray &info)
+{
+    const auto byte = [&info](int at) {
+        return quint32(quint8(info.at(at)));
+    };
+    const quint32 minBlock = byte(0) << 8 | byte(1);
+    const quint32 maxBlock = byte(2) << 8 | byte(3);
+    // 20 bits of sample rate, 3 of channels less one, 5 of bits per sample less one.
+    const quint32 rate = byte(10) << 12 | byte(11) << 4 | byte(12) >> 4;
+    const quint32 bits = ((byte(12) & 1) << 4 | byte(13) >> 4) + 1;
+    if (minBlock < 16 || minBlock > maxBlock)
+        return QStringLiteral("its FLAC STREAMINFO block gives block sizes of %1 to %2 samples")
+            .arg(minBlock)
+            .arg(maxBlock);
+    if (rate == 0)
+        return QStringLiteral("its FLAC STREAMINFO block gives a sample rate of 0");
+    if (bits < 4)
+        return QStringLiteral("its FLAC STREAMINFO block gives %1 bits per sample").arg(bits);
+    return QString();
+}
+
+} // namespace
+
+QString flacMetadataFault(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const qint64 size = file.size();
+    qint64 at = seekPastLeadingTag(file);
+    if (at < 0 || file.read(4) != "fLaC")
+        return QString();
+    at += 4;
+    constexpr int streamInfo = 0;
+    constexpr int invalidType = 127;
+    constexpr qint64 streamInfoBytes = 34;
+    // Every block takes at least its 4 header bytes, so the walk ends.
+    for (bool first = true;; first = false) {
+        const QByteArray header = file.seek(at) ? file.read(4) : QByteArray();
+        if (header.size() < 4)
+            return QStringLiteral("its FLAC metadata ends before its last block");
+        const auto flagAndType = quint8(header.at(0));
+        const int type = flagAndType & 0x7f;
+        const qint64 length
+            = (qint64(quint8(header.at(1))) << 16) | (quint8(header.at(2)) << 8) | quint8(header.at(3));
+        if (at + 4 + length > size)
+            return QStringLiteral("its FLAC metadata block at byte %1 runs past the end of the file").arg(at);
+        if (first) {
+            if (type != streamInfo)
+                return QStringLiteral("its FLAC metadata does not begin with a STREAMINFO block");
+            if (length != streamInfoBytes)
+                return QStringLiteral("its FLAC STREAMINFO block is %1 bytes long, not 34").arg(length);
+            const QString fault = streamInfoFault(file.read(streamInfoBytes));
+            if (!fault.isEmpty())
+                return fault;
+        } else if (type == streamInfo) {
+            return QStringLiteral("its FLAC metadata has a second STREAMINFO block at byte %1").arg(at);
+        } else if (type == invalidType) {
+            return QStringLiteral("its FLAC metadata has a block of the invalid type 127 at byte %1").arg(at);
+        }
+        if (flagAndType & 0x80)
+            return QString();
+        at += 4 + length;
+    }
+}
+
 } // namespace AudioContent

@@ -69,6 +69,17 @@ std::optional<Range> mpegSound(const QString &path);
 // these blocks marked as padding, which it skips.
 QList<qint64> flacCommentBlocks(const QString &path);
 
+// Why the metadata of the native FLAC stream at `path` is not well formed;
+// empty when it is, and when the file is no FLAC stream or cannot be read.
+// Well formed: a STREAMINFO block of 34 bytes first, with block sizes of 16
+// to 65535 samples (the smaller first), a sample rate and at least 4 bits per
+// sample; then blocks one after the other, none of them a second STREAMINFO
+// or of the invalid type 127, up to one marked last, all within the file. The
+// system's FLAC decoder refuses a chain that is not, but only after it has
+// taken memory for the STREAMINFO it read, which it never gives back; so the
+// media player refuses such a stream before the decoder sees it.
+QString flacMetadataFault(const QString &path);
+
 // The length of the ID3v2 tag at the start of `head` (header, body and
 // footer), 0 when there is none (a size that is not synchsafe is no tag).
 qint64 id3v2Length(const QByteArray &head);

@@ -309,6 +309,11 @@ void SdlMediaPlayer::Open()
         return;
     }
 
+    if (type == MUS_FLAC) {
+        const QString fault = AudioContent::flacMetadataFault(path);
+        if (!fault.isEmpty())
+            throw Error(cannotPlayMessage(name, fault));
+    }
     SDL_RWops *source = SDL_RWFromFile(QFile::encodeName(path).constData(), "rb");
     if (!source)
         throw Error::cannotOpenFile(name);

@@ -160,6 +160,84 @@ TEST(AudioContent, FindsTheCommentBlocksOfAFlacStream)
               QList<qint64> { 4 + 38 + 22 });
 }
 
+TEST(AudioContent, FlacMetadataMustBeWellFormedBeforeTheDecoderSeesIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto written = [&](const QByteArray &data) {
+        const QString path = dir.filePath(QStringLiteral("track.flac"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(data);
+        return path;
+    };
+    const auto block = [](int flagAndType, const QByteArray &body) {
+        return QByteArray(1, char(flagAndType)) + char(body.size() >> 16) + char(body.size() >> 8)
+            + char(body.size()) + body;
+    };
+    // The STREAMINFO of the 8 kHz fixture, with one field changed at a time.
+    QFile tone(fixture("tone-8khz.flac"));
+    ASSERT_TRUE(tone.open(QIODevice::ReadOnly));
+    const QByteArray toneBytes = tone.readAll();
+    const QByteArray info = toneBytes.mid(8, 34);
+    const auto infoWith = [&info](int at, const QByteArray &bytes) {
+        QByteArray changed = info;
+        changed.replace(at, bytes.size(), bytes);
+        return changed;
+    };
+    const QByteArray frames("\xff\xf8\x69\x08", 4);
+    const QByteArray id3 = QByteArray("ID3\x04\x00\x00\x00\x00\x00\x10", 10) + QByteArray(16, 'x');
+    const struct
+    {
+        const char *name;
+        QByteArray data;
+        const char *fault;
+    } cases[] = {
+        { "STREAMINFO alone, last", "fLaC" + block(0x80, info) + frames, "" },
+        { "STREAMINFO, padding, a comment last",
+          "fLaC" + block(0, info) + block(1, QByteArray(8, '\0')) + block(0x84, "comment") + frames, "" },
+        { "after an ID3v2 tag", id3 + "fLaC" + block(0x80, info) + frames, "" },
+        { "a last block that ends the file", "fLaC" + block(0, info) + block(0x81, QByteArray(3, '\0')), "" },
+        { "no FLAC stream", QByteArray("OggS") + QByteArray(100, '\0'), "" },
+        { "STREAMINFO not marked last, then the end", "fLaC" + block(0, info),
+          "its FLAC metadata ends before its last block" },
+        { "STREAMINFO cut short", "fLaC" + block(0x80, info).left(20),
+          "its FLAC metadata block at byte 4 runs past the end of the file" },
+        { "a second STREAMINFO", "fLaC" + block(0, info) + block(0x80, info) + frames,
+          "its FLAC metadata has a second STREAMINFO block at byte 42" },
+        { "a block of type 127", "fLaC" + block(0, info) + block(0xff, "x") + frames,
+          "its FLAC metadata has a block of the invalid type 127 at byte 42" },
+        { "a comment first", "fLaC" + block(4, "c") + block(0x80, info) + frames,
+          "its FLAC metadata does not begin with a STREAMINFO block" },
+        { "STREAMINFO of 33 bytes", "fLaC" + block(0x80, info.left(33)) + frames,
+          "its FLAC STREAMINFO block is 33 bytes long, not 34" },
+        { "a block size below 16", "fLaC" + block(0x80, infoWith(0, QByteArray("\x00\x0f", 2))) + frames,
+          "its FLAC STREAMINFO block gives block sizes of 15 to 4096 samples" },
+        { "the smaller block size above the larger",
+          "fLaC" + block(0x80, infoWith(0, QByteArray("\x10\x01", 2))) + frames,
+          "its FLAC STREAMINFO block gives block sizes of 4097 to 4096 samples" },
+        { "a sample rate of 0",
+          "fLaC" + block(0x80, infoWith(10, QByteArray("\x00\x00", 2) + char(info.at(12) & 0x0f))) + frames,
+          "its FLAC STREAMINFO block gives a sample rate of 0" },
+        // Bits per sample less one: the last bit of byte 12 (clear here) and the top of byte 13.
+        { "3 bits per sample",
+          "fLaC" + block(0x80, infoWith(13, QByteArray(1, char(0x20 | (info.at(13) & 0x0f))))) + frames,
+          "its FLAC STREAMINFO block gives 3 bits per sample" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AudioContent::flacMetadataFault(written(c.data)), QString::fromUtf8(c.fault));
+    }
+    for (const char *file :
+         { "tone-8khz.flac", "flac-data-named.mp3", "flac-with-empty-comment.flac", "tone-8khz.wav" }) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(AudioContent::flacMetadataFault(fixture(file)), QString());
+    }
+    // The marker and STREAMINFO, then text read as a block header.
+    EXPECT_EQ(AudioContent::flacMetadataFault(fixture("flac-streaminfo-then-other-data.mp3")),
+              QStringLiteral("its FLAC metadata block at byte 42 runs past the end of the file"));
+}
+
 TEST(AudioContent, TheSoundOfAnMp3LiesBetweenItsTags)
 {
     const auto fixtureSize = [](const char *file) {

@@ -327,6 +327,11 @@ TEST(SdlMediaPlayerOpen, RaisesAnErrorNamingTheFileAndTheReason)
           "Cannot play file tone-8khz.wma: no audio decoder plays files with the extension .wma" },
         { "tone-8khz",
           "Cannot play file tone-8khz: its name has no extension, so no audio decoder is chosen" },
+        // SDL_mixer's FLAC decoder failed to open it and lost the memory it
+        // had taken (the sanitizer build's leak check ends this test on it).
+        { "flac-streaminfo-then-other-data.mp3",
+          "Cannot play file flac-streaminfo-then-other-data.mp3: its FLAC metadata block at byte 42 runs "
+          "past the end of the file" },
     };
     const CurrentFolder folder(audioFixtures);
     const RecordedReports reports;

@@ -69,6 +69,11 @@ while True:
 open(sys.argv[2], 'wb').write(out + data[at:])
 PY
 
+# A FLAC stream's marker and STREAMINFO block, not marked as the last block,
+# then other data read as a block that runs past the end: SDL_mixer's FLAC
+# decoder failed to open it and lost what it had taken for the STREAMINFO.
+{ head -c 42 "$out/tone-8khz.flac"; head -c 64 "$out/text-named.mp3"; } >"$out/flac-streaminfo-then-other-data.mp3"
+
 # damaged-id3-frame-size.mp3 is kept as the audio fuzzer found it: an ID3v2
 # frame whose size runs past its tag, on which the system's MP3 decoder read
 # past its buffer.
