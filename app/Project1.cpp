@@ -4,10 +4,12 @@
 // argument (or the folder chosen at the first start) changes beforehand.
 #include "kiosk/KioskSession.h"
 #include "kiosk/StatusFile.h"
+#include "platform/Clock.h"
 #include "platform/ErrorReport.h"
 #include "startup/CommandLine.h"
 #include "startup/ScriptedInput.h"
 #include "startup/StartupWarmUp.h"
+#include "startup/TerminationSignals.h"
 #include "startup/TourFolderChoice.h"
 #include "ui/Appearance.h"
 #include "ui/ErrorBox.h"
@@ -85,24 +87,38 @@ int main(int argc, char **argv)
     const QString statusPath = StatusFilePath(options.kiosk, options.statusFile,
                                               [](const char *name) { return qEnvironmentVariable(name); });
 
+    // A planned stop of the kiosk (SIGTERM) ends the program as its exit does.
+    const TerminationSignals termination;
+
     // An error that reaches this point is shown and ends the program; the
     // windows are destroyed in the reverse order of their creation. The
     // information windows and the enlarged view live inside the main window;
     // hidden until asked for, they are made just after its first frame, which
-    // they would otherwise delay.
+    // they would otherwise delay. The kiosk's session (its status, error
+    // count and watchdog) comes first, so that it also reports a tour whose
+    // start-up fails while the window is being made.
+    RealClock clock;
+    std::unique_ptr<KioskSession> session;
+    if (options.kiosk || options.hideCursor || !statusPath.isEmpty()
+        || qEnvironmentVariableIsSet("NOTIFY_SOCKET"))
+        session = std::make_unique<KioskSession>(clock, options, statusPath, &errorBox, startTime);
     ErrorReport::guard([&] {
-        auto form1 = std::make_unique<TForm1>();
+        auto form1 = std::make_unique<TForm1>(&clock);
         const HiddenWindows hidden(*form1);
-        std::unique_ptr<KioskSession> session;
-        if (options.kiosk || options.hideCursor || !statusPath.isEmpty())
-            session = std::make_unique<KioskSession>(*form1, options, statusPath, &errorBox, startTime);
+        if (session)
+            session->attach(*form1);
+        const auto detach = qScopeGuard([&session] { session.reset(); });
         form1->show();
         // Without a window manager nothing gives the new window the
         // keyboard, and a visitor who has only keys could not start.
         form1->activateWindow();
         ScriptedInput::playFromEnvironment(form1.get());
-        application.exec();
+        // A stop asked for while start-up's error box was open has already
+        // ended that box's loop.
+        if (!termination.received())
+            application.exec();
     });
+    session.reset();
     ErrorReport::setCurrent(nullptr);
     return 0;
 }

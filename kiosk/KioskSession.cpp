@@ -8,42 +8,30 @@
 #include <QApplication>
 #include <QCursor>
 
-KioskSession::KioskSession(TForm1 &form, const PlayerOptions &options, const QString &statusPath,
-                           ErrorBoxReport *errorBox, QDateTime startTime)
-    : m_form(form)
-    , m_kiosk(options.kiosk)
-    , m_hideCursor(options.hideCursor)
+#include <cstdio>
+
+KioskSession::KioskSession(Clock &clock, const PlayerOptions &options, const QString &statusPath,
+                           ErrorBoxReport *errorBox, QDateTime startTime, ServiceNotifier::Send notify,
+                           ServiceNotifier::Environment environment)
+    : m_clock(clock)
+    , m_options(options)
     , m_errorBox(errorBox)
     , m_startTime(std::move(startTime))
+    , m_notifier(clock, std::move(notify), std::move(environment))
 {
-    m_form.setKioskMode(m_kiosk);
-    // Kiosks are mostly touch screens: the map gets its back control.
-    if (m_kiosk)
-        m_form.setMapBackControlShown(true);
-    if (m_hideCursor)
+    if (m_options.hideCursor)
         QApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
-    if (m_kiosk && m_errorBox)
+    if (m_options.kiosk && m_errorBox)
         m_errorBox->setSelfCloseMs(kErrorBoxSelfCloseMs);
-
     if (!statusPath.isEmpty())
-        m_status = std::make_unique<StatusFile>(m_form.clock(), statusPath);
+        m_status = std::make_unique<StatusFile>(m_clock, statusPath);
+    if (m_options.kiosk)
+        m_update = std::make_unique<ProgramUpdate>();
 
-    if (m_kiosk) {
-        m_idle = std::make_unique<IdleWatch>(
-            m_form.clock(), options.idleTimeoutSeconds * 1000,
-            [this] { return m_form.controller().playing(); },
-            [this] { ErrorReport::guard([this] { m_form.ResetToStart(); }); });
-        m_idle->onLook = [this] {
-            publish();
-        };
-        m_form.onTourEnded = [this] {
-            m_idle->noteTourEnded();
-        };
-        qApp->installEventFilter(this);
-    } else if (m_status) {
-        m_tick = std::make_unique<Timer>(m_form.clock(), 1000);
+    if (m_status || m_notifier.active()) {
+        m_tick = std::make_unique<Timer>(m_clock, 1000);
         m_tick->OnTimer = [this] {
-            publish();
+            look();
         };
         m_tick->setEnabled(true);
     }
@@ -56,19 +44,50 @@ KioskSession::KioskSession(TForm1 &form, const PlayerOptions &options, const QSt
         m_lastError.lastError = entry.message;
         publish();
     });
+    m_notifier.readyWhenTheLoopTurns();
+    publish();
+}
+
+KioskSession::KioskSession(TForm1 &form, const PlayerOptions &options, const QString &statusPath,
+                           ErrorBoxReport *errorBox, QDateTime startTime)
+    : KioskSession(form.clock(), options, statusPath, errorBox, std::move(startTime))
+{
+    attach(form);
+}
+
+void KioskSession::attach(TForm1 &form)
+{
+    m_form = &form;
+    m_form->setKioskMode(m_options.kiosk);
+    if (m_options.kiosk) {
+        // Kiosks are mostly touch screens: the map gets its back control.
+        m_form->setMapBackControlShown(true);
+        m_idle = std::make_unique<IdleWatch>(
+            m_clock, m_options.idleTimeoutSeconds * 1000, [this] { return m_form->controller().playing(); },
+            [this] { ErrorReport::guard([this] { m_form->ResetToStart(); }); });
+        m_idle->onLook = [this] {
+            look();
+        };
+        m_form->onTourEnded = [this] {
+            m_idle->noteTourEnded();
+        };
+        qApp->installEventFilter(this);
+        // The idle watch looks once a second from now on.
+        m_tick.reset();
+    }
     publish();
 }
 
 KioskSession::~KioskSession()
 {
     ErrorReport::setListener(nullptr);
-    if (m_kiosk) {
-        m_form.onTourEnded = nullptr;
-        m_form.setKioskMode(false);
+    if (m_form && m_options.kiosk) {
+        m_form->onTourEnded = nullptr;
+        m_form->setKioskMode(false);
     }
-    if (m_kiosk && m_errorBox)
+    if (m_options.kiosk && m_errorBox)
         m_errorBox->setSelfCloseMs(0);
-    if (m_hideCursor)
+    if (m_options.hideCursor)
         QApplication::restoreOverrideCursor();
 }
 
@@ -78,7 +97,10 @@ KioskStatus KioskSession::status() const
     s.startTime = m_startTime;
     s.errorCount = m_errorCount;
     s.openErrorBoxes = qint32(ErrorBoxReport::openBoxes().size());
-    const StopController &c = m_form.controller();
+    s.state = QStringLiteral("waiting");
+    if (!m_form)
+        return s;
+    const StopController &c = m_form->controller();
     s.currentStop = c.currentStop() >= 0 ? c.currentStop() + 1 : 0;
     if (c.currentStop() < 0)
         s.state = QStringLiteral("waiting");
@@ -93,8 +115,35 @@ KioskStatus KioskSession::status() const
 
 void KioskSession::publish()
 {
+    const KioskStatus s = status();
     if (m_status)
-        m_status->publish(status());
+        m_status->publish(s);
+    if (s.currentStop > 0)
+        m_notifier.setStatus(QStringLiteral("%1, stop %2").arg(s.state).arg(s.currentStop));
+    else
+        m_notifier.setStatus(s.state);
+}
+
+void KioskSession::look()
+{
+    publish();
+    // An idle moment: nobody has used the kiosk since it was last back in its
+    // start-up state, and nothing plays. A visitor's stop is never cut short.
+    if (m_handedOver || !m_update || !m_idle || !m_idle->atStart() || m_form->controller().playing())
+        return;
+    if (!m_update->replaced())
+        return;
+    m_handedOver = true;
+    std::fputs(
+        qPrintable(QStringLiteral("sonavia-player: the program file %1 was replaced; ending at this idle "
+                                  "moment for the new version to start.\n")
+                       .arg(m_update->installed())),
+        stderr);
+    m_notifier.stopping();
+    if (onProgramReplaced)
+        onProgramReplaced();
+    else
+        QCoreApplication::quit();
 }
 
 bool KioskSession::eventFilter(QObject *watched, QEvent *event)

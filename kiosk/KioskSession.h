@@ -1,16 +1,23 @@
 // The kiosk mode of the player and its monitoring, wired to the main window:
 // the staff-only exit, the hidden pointer, the return to the start-up state
-// after a visitor has gone, the error boxes that close themselves, and the
-// status file. Made by the entry point after the windows; may include ui/.
+// after a visitor has gone, the error boxes that close themselves, the status
+// file with its heartbeat, the service manager's readiness and watchdog, and
+// the hand-over to an upgraded program at an idle moment. Made by the entry
+// point in two steps: before the main window, so that an error of the tour's
+// start-up is counted and written and the watchdog is fed while its box is
+// open, and attached to the window once it is made. May include ui/.
 #pragma once
 
 #include "kiosk/IdleWatch.h"
+#include "kiosk/ProgramUpdate.h"
+#include "kiosk/ServiceNotifier.h"
 #include "kiosk/StatusFile.h"
 #include "startup/CommandLine.h"
 
 #include <QDateTime>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class ErrorBoxReport;
@@ -24,32 +31,56 @@ public:
     // How long an error box stays open in kiosk mode.
     static constexpr qint32 kErrorBoxSelfCloseMs = 15000;
 
+    // Before the main window: the status, the error count and the service
+    // manager's notifications, on `clock` (the one the window will use).
     // `statusPath` empty: no status file. `errorBox` (may be null) is the
     // error report whose boxes close themselves in kiosk mode.
+    KioskSession(Clock &clock, const PlayerOptions &options, const QString &statusPath,
+                 ErrorBoxReport *errorBox, QDateTime startTime = QDateTime::currentDateTime(),
+                 ServiceNotifier::Send notify = nullptr, ServiceNotifier::Environment environment = nullptr);
+    // Both steps at once, for a window already made.
     KioskSession(TForm1 &form, const PlayerOptions &options, const QString &statusPath,
                  ErrorBoxReport *errorBox, QDateTime startTime = QDateTime::currentDateTime());
     ~KioskSession() override;
+
+    // Takes the main window into the session: kiosk mode, the idle watch.
+    void attach(TForm1 &form);
 
     // What the status file says now.
     KioskStatus status() const;
     const IdleWatch *idleWatch() const { return m_idle.get(); }
     const StatusFile *statusFile() const { return m_status.get(); }
+    const ServiceNotifier &notifier() const { return m_notifier; }
+
+    // Where the program file is looked for a replacement (tests).
+    void setProgramUpdate(ProgramUpdate update)
+    {
+        m_update = std::make_unique<ProgramUpdate>(std::move(update));
+    }
+    // Ends the program at an idle moment after its file was replaced; by
+    // default QCoreApplication::quit().
+    std::function<void()> onProgramReplaced;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void publish();
+    void look();
 
-    TForm1 &m_form;
-    bool m_kiosk;
-    bool m_hideCursor;
+    Clock &m_clock;
+    TForm1 *m_form = nullptr;
+    PlayerOptions m_options;
     ErrorBoxReport *m_errorBox;
     QDateTime m_startTime;
     qint32 m_errorCount = 0;
     KioskStatus m_lastError;
+    ServiceNotifier m_notifier;
     std::unique_ptr<IdleWatch> m_idle;
     std::unique_ptr<StatusFile> m_status;
-    // Looks once a second when there is a status file but no kiosk.
+    std::unique_ptr<ProgramUpdate> m_update;
+    bool m_handedOver = false;
+    // Looks once a second until the idle watch takes over (and always when
+    // there is a status file but no kiosk).
     std::unique_ptr<Timer> m_tick;
 };

@@ -1,12 +1,17 @@
 #include "kiosk/StatusFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +26,8 @@ QByteArray StatusJson(const KioskStatus &status)
 {
     QJsonObject o;
     o.insert(QStringLiteral("startTime"), status.startTime.toString(Qt::ISODate));
+    if (status.heartbeat.isValid())
+        o.insert(QStringLiteral("heartbeat"), status.heartbeat.toString(Qt::ISODateWithMs));
     o.insert(QStringLiteral("currentStop"), numberOrNull(status.currentStop));
     o.insert(QStringLiteral("state"), status.state);
     o.insert(QStringLiteral("errorCount"), status.errorCount);
@@ -56,9 +63,14 @@ QString StatusFilePath(bool kiosk, const QString &statusFile,
     return QString();
 }
 
-StatusFile::StatusFile(Clock &clock, QString path)
-    : m_clock(clock), m_path(std::move(path)), m_timer(clock, 1000)
+StatusFile::StatusFile(Clock &clock, QString path, std::function<QDateTime()> now)
+    : m_clock(clock), m_path(std::move(path)), m_now(std::move(now)), m_timer(clock, 1000)
 {
+    if (!m_now) {
+        m_now = [] {
+            return QDateTime::currentDateTime().toOffsetFromUtc(QDateTime::currentDateTime().offsetFromUtc());
+        };
+    }
     m_timer.OnTimer = [this] {
         m_timer.setEnabled(false);
         write();
@@ -67,12 +79,13 @@ StatusFile::StatusFile(Clock &clock, QString path)
 
 void StatusFile::publish(const KioskStatus &status)
 {
-    m_pending = StatusJson(status);
-    if (m_pending == m_written) {
+    m_pending = status;
+    m_pending.heartbeat = QDateTime();
+    const qint64 sinceMs = m_clock.nowMs() - m_lastWriteMs;
+    if (m_failure.isEmpty() && StatusJson(m_pending) == m_written && sinceMs < kHeartbeatMs) {
         m_timer.setEnabled(false);
         return;
     }
-    const qint64 sinceMs = m_clock.nowMs() - m_lastWriteMs;
     if (!m_everWritten || sinceMs >= 1000) {
         m_timer.setEnabled(false);
         write();
@@ -84,23 +97,81 @@ void StatusFile::publish(const KioskStatus &status)
     }
 }
 
+QString StatusFile::writeWhole(const QString &path, const QByteArray &data)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        return QStringLiteral("cannot make the folder %1: %2").arg(folder, reason);
+    }
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temporary = target + ".new-" + QByteArray::number(qint64(::getpid()));
+    const auto failed = [&](const char *step) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        return QStringLiteral("%1 %2: %3").arg(QLatin1String(step), QFile::decodeName(temporary), reason);
+    };
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return failed("cannot create");
+    qint64 done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            const QString why = failed("cannot write");
+            ::close(fd);
+            ::unlink(temporary.constData());
+            return why;
+        }
+        done += n;
+    }
+    // A file system that cannot sync (EINVAL) still had its data written.
+    if (::fsync(fd) != 0 && errno != EINVAL) {
+        const QString why = failed("cannot flush");
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return why;
+    }
+    if (::close(fd) != 0) {
+        const QString why = failed("cannot close");
+        ::unlink(temporary.constData());
+        return why;
+    }
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        const QString why = failed("cannot rename");
+        ::unlink(temporary.constData());
+        return why;
+    }
+    return QString();
+}
+
 void StatusFile::write()
 {
     m_lastWriteMs = m_clock.nowMs();
     m_everWritten = true;
-    m_written = m_pending;
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    const bool ok
-        = file.open(QIODevice::WriteOnly) && file.write(m_pending) == m_pending.size() && file.commit();
-    if (ok) {
+    KioskStatus status = m_pending;
+    status.heartbeat = m_now();
+    const QString failure = writeWhole(m_path, StatusJson(status));
+    if (failure.isEmpty()) {
         ++m_writes;
-        m_failureReported = false;
-    } else if (!m_failureReported) {
-        // Once per run of failures: monitoring must not flood the journal.
-        m_failureReported = true;
+        m_written = StatusJson(m_pending);
+        if (!m_failure.isEmpty()) {
+            std::fputs(qPrintable(QStringLiteral("sonavia-player: the status file ") + m_path
+                                  + QStringLiteral(" is written again.\n")),
+                       stderr);
+        }
+        m_failure.clear();
+        return;
+    }
+    // Once per run of failures: monitoring must not flood the journal. The
+    // last good file stays in place meanwhile.
+    if (m_failure.isEmpty()) {
         std::fputs(qPrintable(QStringLiteral("sonavia-player: cannot write the status file ") + m_path
-                              + QStringLiteral(": ") + file.errorString() + QLatin1Char('\n')),
+                              + QStringLiteral(": ") + failure + QLatin1Char('\n')),
                    stderr);
     }
+    m_failure = failure;
 }

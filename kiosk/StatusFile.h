@@ -1,6 +1,9 @@
 // The kiosk's status for the museum's monitoring: one small JSON file, always
-// whole (written to a temporary file and renamed over the old one), rewritten
-// when something changed but at most once a second. Widget-free.
+// whole (written in full to a temporary file, flushed and renamed over the old
+// one, so a failed write keeps the last good file), rewritten when something
+// changed but at most once a second, and at least every five seconds with a
+// new heartbeat, so that a player that has stopped is seen from outside by its
+// heartbeat's age. Widget-free.
 // May include platform/ only.
 #pragma once
 
@@ -26,11 +29,13 @@ struct KioskStatus
     qint32 lastErrorStop = 0;
     QString lastErrorFile;
     QString lastError;
+    // When the status was written; set by the writer.
+    QDateTime heartbeat;
 };
 
-// {"startTime": ..., "currentStop": 3 or null, "state": ..., "errorCount": ...,
-//  "openErrorBoxes": ..., "lastError": null or {"time", "stop", "file",
-//  "message"}} with ISO times.
+// {"startTime": ..., "heartbeat": ..., "currentStop": 3 or null, "state": ...,
+//  "errorCount": ..., "openErrorBoxes": ..., "lastError": null or {"time",
+//  "stop", "file", "message"}} with ISO times; "heartbeat" only when set.
 QByteArray StatusJson(const KioskStatus &status);
 
 // Where the status goes: `statusFile` when given; else in kiosk mode
@@ -42,26 +47,40 @@ QString StatusFilePath(bool kiosk, const QString &statusFile,
 class StatusFile
 {
 public:
-    StatusFile(Clock &clock, QString path);
+    // Rewritten at least this often while the status is published.
+    static constexpr qint64 kHeartbeatMs = 5000;
+
+    // `now` gives the heartbeat's time; by default the current time.
+    StatusFile(Clock &clock, QString path, std::function<QDateTime()> now = nullptr);
 
     // Takes the newest status; writes it now if the last write is a second
-    // old or more, else a second after the last write. Nothing is written for
-    // a status equal to the one written last.
+    // old or more, else a second after the last write. A status equal to the
+    // one written last is written again only when that write is
+    // kHeartbeatMs old. After a failed write the next publish tries again.
     void publish(const KioskStatus &status);
 
     const QString &path() const { return m_path; }
     qint32 writes() const { return m_writes; }
+    // The reason of the last failed write; empty after a good one.
+    const QString &failure() const { return m_failure; }
+
+    // Writes `data` to `path` whole or not at all: in a temporary file beside
+    // it, flushed to the disk and renamed over it. Returns the system's reason
+    // when it fails, leaving `path` as it was; empty on success.
+    static QString writeWhole(const QString &path, const QByteArray &data);
 
 private:
     void write();
 
     Clock &m_clock;
     QString m_path;
+    std::function<QDateTime()> m_now;
     Timer m_timer;
-    QByteArray m_pending;
+    KioskStatus m_pending;
+    // The last status written, without its heartbeat.
     QByteArray m_written;
     qint64 m_lastWriteMs = 0;
     bool m_everWritten = false;
-    bool m_failureReported = false;
+    QString m_failure;
     qint32 m_writes = 0;
 };

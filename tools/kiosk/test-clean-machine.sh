@@ -1,0 +1,451 @@
+#!/usr/bin/env bash
+# The kiosk as a museum installs it, on a clean Debian 12 under a real systemd:
+#   tools/kiosk/test-clean-machine.sh [DEB]
+# A Debian 12 minbase root (debootstrap from the mirror this machine's apt
+# sources name, kept in a cache folder so that later runs skip the download)
+# is copied and booted with systemd-nspawn. Inside, the package is installed
+# with "apt-get install ./….deb" and nothing else, the demo tour is put in
+# place as the README says, the unit is enabled, and each check below is made
+# from outside, by its name:
+#   start, kill -9, watchdog, planned stop, start-up error in the status,
+#   crash loop back-off, tour checker as the kiosk's user, tour update,
+#   upgrade with local settings, settings carried over from /etc/default,
+#   security score, purge.
+# The container has no DRM device and no virtual terminal, so this test alone
+# adds a drop-in that puts cage on its headless backend with a runtime folder,
+# and binds a pseudo-terminal as /dev/tty1; the package stays as shipped.
+# Without DEB the package is built first (tools/check-package.sh's build).
+# Where no container can be booted, it says so in one line and fails.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+cache=${SONAVIA_CONTAINER_CACHE:-/var/cache/sonavia-test}
+deb=${1:-}
+
+say() { echo "clean-machine: $*"; }
+die() {
+  echo "clean-machine: $*" >&2
+  exit 1
+}
+
+[ "$(id -u)" -eq 0 ] || die "cannot boot a container here: this test needs root"
+for tool in debootstrap systemd-nspawn nsenter python3 dpkg-deb; do
+  command -v "$tool" >/dev/null || die "cannot boot a container here: $tool is missing (tools/install-deps.sh --test)"
+done
+if [ -z "$deb" ]; then
+  SONAVIA_JOBS=${SONAVIA_JOBS:-$(nproc)} bash "$top/tools/check-package.sh" >/dev/null
+  debs=("$top"/build-deb/sonavia-player_*.deb)
+  deb=${debs[0]}
+fi
+[ -f "$deb" ] || die "no package at $deb"
+deb=$(cd "$(dirname "$deb")" && pwd)/$(basename "$deb")
+version=$(dpkg-deb -f "$deb" Version)
+
+started=$SECONDS
+work=$(mktemp -d /var/tmp/sonavia-clean-XXXXXX)
+nspawn_pid=
+pty_pid=
+failures=()
+cleanup() {
+  if [ -n "$nspawn_pid" ] && kill -0 "$nspawn_pid" 2>/dev/null; then
+    kill -TERM "$nspawn_pid" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$nspawn_pid" 2>/dev/null || break; sleep 0.2; done
+    kill -KILL "$nspawn_pid" 2>/dev/null || true
+    wait "$nspawn_pid" 2>/dev/null || true
+  fi
+  [ -z "$pty_pid" ] || kill "$pty_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# --- The clean root, made once -------------------------------------------
+# The mirror of this machine's own apt sources: deb822 (URIs:) or one-line.
+mirror() {
+  local uri
+  uri=$(sed -n 's/^URIs:[[:space:]]*\([^[:space:]]*\).*/\1/p' /etc/apt/sources.list.d/*.sources 2>/dev/null |
+    grep -v security | head -n 1 || true)
+  [ -n "$uri" ] || uri=$(sed -n 's/^deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]*\)[[:space:]]\+bookworm[[:space:]].*/\2/p' \
+    /etc/apt/sources.list 2>/dev/null | head -n 1 || true)
+  echo "$uri"
+}
+template=$cache/bookworm-minbase
+if [ ! -x "$template/usr/lib/systemd/systemd" ]; then
+  uri=$(mirror)
+  [ -n "$uri" ] || die "cannot boot a container here: no Debian mirror in this machine's apt sources"
+  say "making a Debian 12 minbase root in $template (once)"
+  rm -rf "$template.new"
+  mkdir -p "$cache"
+  # A minbase system that boots: systemd as init, D-Bus and logind's PAM
+  # module, as every installed Debian 12 has.
+  debootstrap --variant=minbase --include=systemd-sysv,dbus,libpam-systemd bookworm \
+    "$template.new" "$uri" >"$cache/debootstrap.log" 2>&1 ||
+    die "cannot boot a container here: debootstrap failed (see $cache/debootstrap.log)"
+  rm -f "$template.new/etc/machine-id" && touch "$template.new/etc/machine-id"
+  mv "$template.new" "$template"
+fi
+mkdir -p "$cache/apt-archives/partial"
+
+# --- A fresh copy, booted ------------------------------------------------
+root=$work/root
+cp -a "$template" "$root"
+echo kiosk-test >"$root/etc/hostname"
+
+# The pseudo-terminal that stands in for tty1; its other side is read and
+# thrown away, so that what the unit writes to its terminal never blocks.
+python3 - "$work/pty" <<'EOF' &
+import os, pty, sys, time
+master, slave = pty.openpty()
+with open(sys.argv[1] + ".new", "w") as f:
+    f.write(os.ttyname(slave))
+os.rename(sys.argv[1] + ".new", sys.argv[1])
+os.set_blocking(master, False)
+while True:
+    try:
+        os.read(master, 65536)
+    except BlockingIOError:
+        time.sleep(0.2)
+    except OSError:
+        time.sleep(0.2)
+EOF
+pty_pid=$!
+for _ in $(seq 50); do [ -s "$work/pty" ] && break; sleep 0.1; done
+tty=$(cat "$work/pty")
+
+systemd-nspawn -q -b --register=no --keep-unit -D "$root" --console=passive \
+  --bind="$cache/apt-archives:/var/cache/apt/archives" --bind="$tty:/dev/tty1" \
+  >"$work/nspawn.log" 2>&1 &
+nspawn_pid=$!
+init=
+for _ in $(seq 100); do
+  init=$(ps -o pid= --ppid "$nspawn_pid" 2>/dev/null | head -n 1 | tr -d ' ' || true)
+  [ -n "$init" ] && break
+  kill -0 "$nspawn_pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ -n "$init" ] || die "cannot boot a container here: systemd-nspawn did not start ($(tail -n 3 "$work/nspawn.log" | tr '\n' ' '))"
+
+# in COMMAND...: runs COMMAND inside the container as root.
+inside() {
+  nsenter -t "$init" -a env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"
+}
+state=$(inside timeout 60 systemctl is-system-running --wait 2>/dev/null || true)
+case "$state" in
+  running | degraded) ;;
+  *) die "cannot boot a container here: its systemd says '$state' ($(tail -n 3 "$work/nspawn.log" | tr '\n' ' '))" ;;
+esac
+say "booted systemd $(inside systemctl --version | head -n 1 | cut -d' ' -f2) in $((SECONDS - started)) s"
+
+# --- Checks --------------------------------------------------------------
+ok() { echo "ok - $*"; }
+not_ok() {
+  echo "not ok - $*"
+  failures+=("$1")
+}
+# check NAME COMMAND...: runs a check function; its failure is recorded and
+# the next check goes on.
+check() {
+  local name=$1
+  shift
+  local out
+  if out=$("$@" 2>&1); then
+    ok "$name${out:+: $out}"
+  else
+    not_ok "$name" "${out:-failed}"
+    echo "$out" | sed 's/^/    /'
+  fi
+}
+# wait_for SECONDS COMMAND...: until COMMAND succeeds, at most SECONDS.
+wait_for() {
+  local end
+  end=$(($(date +%s%N) / 1000000 + $1 * 1000))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    [ $(($(date +%s%N) / 1000000)) -lt "$end" ] || return 1
+    sleep 0.2
+  done
+}
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+seconds_since() { awk -v a="$1" -v b="$(now_ms)" 'BEGIN { printf "%.1f", (b - a) / 1000 }'; }
+player_pid() { inside pgrep -u sonavia-kiosk -x sonavia-player | head -n 1; }
+status_value() {
+  inside cat /run/sonavia-kiosk/status.json 2>/dev/null |
+    python3 -c 'import json,sys; v=json.load(sys.stdin)
+for k in sys.argv[1].split("."): v = v.get(k) if isinstance(v, dict) else None
+print("null" if v is None else v)' "$1"
+}
+status_is() { [ "$(status_value "$1")" = "$2" ]; }
+journal_since() { inside journalctl -q -o cat -u sonavia-kiosk --since "@$1" --no-pager; }
+journal_has() { journal_since "$1" | grep -q -- "$2"; }
+new_player() { local p; p=$(player_pid) && [ -n "$p" ] && [ "$p" != "$1" ]; }
+
+say "installing $(basename "$deb")"
+cp "$deb" "$root/root/"
+inside sh -c 'apt-get update -q >/dev/null' || die "apt-get update failed inside the container"
+if ! inside sh -c "DEBIAN_FRONTEND=noninteractive apt-get install -y -q /root/$(basename "$deb") </dev/null" \
+  >"$work/install.log" 2>&1; then
+  tail -n 20 "$work/install.log"
+  die "apt-get install of the package failed"
+fi
+say "$(grep -Eo '[0-9]+ newly installed' "$work/install.log" | head -n 1) packages"
+
+# The tour as the README puts it in place: a folder of its own, and the tour
+# path a link to it.
+mkdir -p "$root/srv/sonavia/tours"
+cp -r "$top/examples/demo-tour" "$root/srv/sonavia/tours/demo"
+chmod -R a+rX "$root/srv/sonavia"
+inside ln -sfn /srv/sonavia/tours/demo /srv/sonavia/tour
+
+# What this container lacks, for the test only: cage's headless backend and
+# a runtime folder of its own (logind makes no seat session without a VT).
+mkdir -p "$root/etc/systemd/system/sonavia-kiosk.service.d"
+cat >"$root/etc/systemd/system/sonavia-kiosk.service.d/container-test.conf" <<'EOF'
+[Service]
+Environment=WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1
+Environment=XDG_RUNTIME_DIR=/run/sonavia-kiosk-xdg SDL_AUDIODRIVER=dummy
+RuntimeDirectory=sonavia-kiosk-xdg
+RuntimeDirectoryMode=0700
+EOF
+inside systemctl daemon-reload
+
+t0=$(now_ms)
+inside systemctl enable --now sonavia-kiosk >/dev/null 2>&1 || true
+
+check_start() {
+  wait_for 30 status_is state waiting || {
+    inside systemctl status --no-pager sonavia-kiosk | tail -n 20
+    return 1
+  }
+  echo "status.json says waiting $(seconds_since "$t0") s after enable --now; unit $(inside systemctl is-active sonavia-kiosk)"
+  # Staff can switch to a console: cage runs with -s.
+  inside pgrep -a -x cage | grep -q -- ' -s ' || {
+    echo "cage runs without -s: $(inside pgrep -a -x cage)"
+    return 1
+  }
+}
+check "the player runs and status.json reads waiting within 30 s" check_start
+
+check_heartbeat() {
+  local a b
+  a=$(status_value heartbeat)
+  sleep 6
+  b=$(status_value heartbeat)
+  [ "$a" != null ] && [ "$a" != "$b" ] || {
+    echo "heartbeat '$a' then '$b'"
+    return 1
+  }
+  echo "$a, then $b"
+}
+check "the status's heartbeat is rewritten at least every 5 s" check_heartbeat
+
+check_kill9() {
+  local old since t
+  old=$(player_pid)
+  [ -n "$old" ] || return 1
+  since=$(date +%s)
+  t=$(now_ms)
+  inside kill -9 "$old"
+  wait_for 5 new_player "$old" || {
+    echo "no new player within 5 s"
+    return 1
+  }
+  echo "new player in $(seconds_since "$t") s"
+  wait_for 5 journal_has "$since" 'killed by signal 9' || {
+    journal_since "$since" | tail -n 15
+    return 1
+  }
+  journal_since "$since" | grep -m 1 'killed by signal 9'
+}
+check "kill -9 of the player: a new player within 5 s, and the journal names the signal" check_kill9
+
+check_watchdog() {
+  local old since t limit
+  wait_for 30 status_is state waiting || true
+  old=$(player_pid)
+  [ -n "$old" ] || return 1
+  limit=$(inside systemctl show -p WatchdogUSec --value sonavia-kiosk)
+  since=$(date +%s)
+  t=$(now_ms)
+  inside kill -STOP "$old"
+  wait_for 60 new_player "$old" || {
+    echo "the stopped player was not replaced within 60 s"
+    journal_since "$since" | tail -n 15
+    return 1
+  }
+  journal_since "$since" | grep -q -i 'watchdog timeout' || {
+    journal_since "$since" | tail -n 15
+    return 1
+  }
+  echo "a new player $(seconds_since "$t") s after SIGSTOP (WatchdogSec $limit)"
+}
+check "SIGSTOP of the player: killed and started again by the watchdog" check_watchdog
+
+check_stop() {
+  wait_for 30 status_is state waiting || true
+  inside systemctl stop sonavia-kiosk
+  local s
+  s=$(inside systemctl is-active sonavia-kiosk || true)
+  [ "$s" = inactive ] || {
+    echo "after systemctl stop the unit is $s"
+    inside systemctl status --no-pager sonavia-kiosk | tail -n 15
+    return 1
+  }
+  echo "inactive, result $(inside systemctl show -p Result --value sonavia-kiosk)"
+}
+check "systemctl stop: the unit ends inactive, not failed" check_stop
+
+check_startup_error() {
+  mkdir -p "$root/srv/sonavia/tours/cut-cover"
+  cp -r "$top/examples/demo-tour/." "$root/srv/sonavia/tours/cut-cover/"
+  truncate -s 2000 "$root/srv/sonavia/tours/cut-cover/Images/oblozhka.jpg"
+  chmod -R a+rX "$root/srv/sonavia"
+  inside ln -sfn /srv/sonavia/tours/cut-cover /srv/sonavia/tour
+  inside rm -f /run/sonavia-kiosk/status.json
+  inside systemctl start sonavia-kiosk
+  wait_for 30 status_is lastError.file 'Images\oblozhka.jpg' || {
+    echo "status: $(inside cat /run/sonavia-kiosk/status.json 2>&1)"
+    return 1
+  }
+  echo "errorCount $(status_value errorCount): $(status_value lastError.message)"
+  inside systemctl stop sonavia-kiosk
+  inside ln -sfn /srv/sonavia/tours/demo /srv/sonavia/tour
+}
+check "a tour with a truncated cover: status.json is written and names the error" check_startup_error
+
+check_crash_loop() {
+  local since lines starts rate
+  inside sh -c 'echo "SONAVIA_OPTIONS=\"--no-such-option\"" >>/etc/sonavia/kiosk.conf'
+  since=$(date +%s)
+  inside systemctl start --no-block sonavia-kiosk
+  sleep 75
+  lines=$(inside journalctl -q --since "@$since" --until "@$((since + 75))" --no-pager | wc -l)
+  starts=$(journal_since "$since" | grep -c 'ended with exit status 2' || true)
+  inside systemctl stop sonavia-kiosk
+  inside sed -i '/--no-such-option/d' /etc/sonavia/kiosk.conf
+  rate=$((lines * 60 / 75))
+  echo "$starts starts in 75 s, $lines journal lines (all units): $rate a minute; waits: $(journal_since "$since" | grep -o 'starting it in [0-9]* s' | grep -o '[0-9]*' | tr '\n' ' ')"
+  [ "$starts" -ge 2 ] && [ "$rate" -lt 100 ]
+}
+check "a player that exits at once: the restarts back off, under 100 journal lines a minute" check_crash_loop
+
+check_tourcheck_user() {
+  local out rc=0
+  mkdir -p "$root/srv/sonavia/tours/root-only"
+  cp -r "$top/examples/demo-tour/." "$root/srv/sonavia/tours/root-only/"
+  chmod -R a+rX "$root/srv/sonavia"
+  chmod 600 "$root/srv/sonavia/tours/root-only/FULL/02.mp3"
+  out=$(inside sonavia-tourcheck /srv/sonavia/tours/root-only 2>&1) || rc=$?
+  [ "$rc" -ne 0 ] && echo "$out" | grep -q '02.mp3' || {
+    echo "exit $rc: $out"
+    return 1
+  }
+  echo "exit $rc; $(echo "$out" | grep -m 1 '02.mp3')"
+}
+check "sonavia-tourcheck run as root checks as the kiosk's user" check_tourcheck_user
+
+check_tour_update() {
+  # The README's update: a new folder, checked, then the link switched in one step.
+  local new=/srv/sonavia/tours/update-1
+  mkdir -p "$root/$new" && cp -r "$top/examples/demo-tour/." "$root/$new/"
+  chmod -R a+rX "$root/srv/sonavia"
+  inside sonavia-tourcheck "$new" >/dev/null || return 1
+  inside ln -sfn "$new" /srv/sonavia/tour.next
+  inside mv -T /srv/sonavia/tour.next /srv/sonavia/tour
+  [ "$(inside readlink /srv/sonavia/tour)" = "$new" ] || return 1
+  echo "/srv/sonavia/tour -> $(inside readlink /srv/sonavia/tour)"
+}
+check "a tour update switches the link in one step" check_tour_update
+
+check_upgrade() {
+  local old since t next=$version+1 out
+  inside sh -c 'echo "SONAVIA_OPTIONS=\"--idle-timeout 240\"" >>/etc/sonavia/kiosk.conf'
+  inside systemctl start sonavia-kiosk
+  wait_for 30 status_is state waiting || return 1
+  old=$(player_pid)
+  # The next version: the same package under a higher version number.
+  rm -rf "$work/next" && dpkg-deb -R "$deb" "$work/next"
+  sed -i "s/^Version: .*/Version: $next/" "$work/next/DEBIAN/control"
+  dpkg-deb -b "$work/next" "$root/root/next.deb" >/dev/null
+  since=$(date +%s)
+  t=$(now_ms)
+  out=$(inside sh -c 'DEBIAN_FRONTEND=noninteractive apt-get install -y -q /root/next.deb </dev/null' 2>&1) || {
+    echo "$out" | tail -n 10
+    return 1
+  }
+  ! echo "$out" | grep -qi conffile || {
+    echo "$out" | grep -i conffile
+    return 1
+  }
+  inside grep -q -- '--idle-timeout 240' /etc/sonavia/kiosk.conf || {
+    echo "the local setting was lost"
+    return 1
+  }
+  wait_for 30 new_player "$old" || {
+    echo "the old player $old still runs: $(inside readlink "/proc/$old/exe")"
+    return 1
+  }
+  local p
+  p=$(player_pid)
+  inside readlink "/proc/$p/exe" | grep -qv deleted || return 1
+  inside sh -c "tr '\\0' ' ' </proc/$p/cmdline" | grep -q -- '--idle-timeout 240' || return 1
+  journal_since "$since" | grep -q 'was replaced' || return 1
+  echo "$(inside dpkg-query -W -f '${Version}' sonavia-player) running $(seconds_since "$t") s after the upgrade began, with the local setting"
+}
+check "an upgrade with a locally edited setting: no prompt, the edit kept, the new player after the next idle moment" check_upgrade
+
+check_security() {
+  local score
+  score=$(inside systemd-analyze security --no-pager sonavia-kiosk 2>/dev/null |
+    sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+  echo "exposure $score"
+  awk -v s="${score:-99}" 'BEGIN { exit !(s <= 4.5) }'
+}
+check "systemd-analyze security at or below 4.5" check_security
+
+check_carry_over() {
+  # A museum on the first packaged version, with its settings changed in
+  # /etc/default/sonavia-kiosk, upgrades to this one.
+  inside systemctl disable --now sonavia-kiosk >/dev/null 2>&1 || true
+  inside sh -c 'DEBIAN_FRONTEND=noninteractive apt-get purge -y -q sonavia-player </dev/null' >/dev/null 2>&1 || return 1
+  rm -rf "$work/old" && dpkg-deb -R "$deb" "$work/old"
+  sed -i "s/^Version: .*/Version: 0.1.0/" "$work/old/DEBIAN/control"
+  mkdir -p "$work/old/etc/default"
+  printf 'SONAVIA_TOUR=/srv/sonavia/tour\nSONAVIA_OPTIONS=""\n' >"$work/old/etc/default/sonavia-kiosk"
+  echo /etc/default/sonavia-kiosk >"$work/old/DEBIAN/conffiles"
+  dpkg-deb -b "$work/old" "$root/root/old.deb" >/dev/null
+  inside sh -c 'DEBIAN_FRONTEND=noninteractive apt-get install -y -q /root/old.deb </dev/null' >/dev/null 2>&1 || return 1
+  inside rm -f /etc/sonavia/kiosk.conf
+  inside sh -c 'echo "SONAVIA_OPTIONS=\"--hide-cursor\"" >>/etc/default/sonavia-kiosk'
+  inside sh -c "DEBIAN_FRONTEND=noninteractive apt-get install -y -q /root/$(basename "$deb") </dev/null" >"$work/carry.log" 2>&1 || {
+    tail -n 10 "$work/carry.log"
+    return 1
+  }
+  inside grep -q -- '--hide-cursor' /etc/sonavia/kiosk.conf || {
+    echo "/etc/sonavia/kiosk.conf: $(inside cat /etc/sonavia/kiosk.conf 2>&1)"
+    return 1
+  }
+  [ ! -e "$root/etc/default/sonavia-kiosk" ] || return 1
+  echo "the changed /etc/default/sonavia-kiosk is now /etc/sonavia/kiosk.conf"
+}
+check "an upgrade from /etc/default/sonavia-kiosk carries the museum's settings over" check_carry_over
+
+check_purge() {
+  inside systemctl enable sonavia-kiosk >/dev/null 2>&1 || true
+  inside sh -c 'DEBIAN_FRONTEND=noninteractive apt-get purge -y -q sonavia-player </dev/null' >/dev/null 2>&1 || return 1
+  rm -rf "$root/etc/systemd/system/sonavia-kiosk.service.d"
+  local left
+  # Debian keeps the system user; the tours in /srv are the museum's.
+  left=$(inside find / -xdev \( -path /srv -o -path /proc -o -path /var/log/journal \) -prune -o \
+    \( -iname '*sonavia*' -print \) 2>/dev/null | grep -v '^/root/' || true)
+  [ -z "$left" ] || {
+    echo "left after purge: $left"
+    return 1
+  }
+  echo "nothing left but the user $(inside getent passwd sonavia-kiosk | cut -d: -f1) and the tours in /srv"
+}
+check "purge: nothing of the package left but what Debian policy keeps" check_purge
+
+say "ran in $((SECONDS - started)) s"
+if [ ${#failures[@]} -gt 0 ]; then
+  say "${#failures[@]} check(s) failed"
+  exit 1
+fi
+say "all checks passed"
