@@ -124,7 +124,7 @@ void LoadCatalogue(std::vector<ekskursija> &location)
 {
     stopsStored = false;
     configLines = StringList();
-    configLines = StringList::fromFileBytes(ContentFolder::readAll(QStringLiteral("config.txt")));
+    configLines = StringList::fromFileBytes(ContentFolder::readAll(CatalogueFileName()));
 
     tourTitle = keyValue(QStringLiteral("Name"));
     tourSize = StrToInt(keyValue(QStringLiteral("Size")));
@@ -183,9 +183,15 @@ QString SectionPrefixFor(qint32 number)
         + QLatin1Char('.');
 }
 
+QString CatalogueFileName()
+{
+    return QStringLiteral("config.txt");
+}
+
 Error NoSectionError(qint32 index)
 {
     return Error(QStringLiteral("The catalogue has no section [%1. for stop %2")
                      .arg(StopNumberText(index))
-                     .arg(qint64(index) + 1));
+                     .arg(qint64(index) + 1),
+                 CatalogueFileName());
 }

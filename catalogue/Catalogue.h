@@ -40,6 +40,10 @@ extern QString sectionPrefix;
 extern qint32 lineCursor;
 extern qint32 stopNumber;
 
+// The catalogue's built name, "config.txt": the file that an error about the
+// catalogue's content (a slide time, a missing section or end marker) is about.
+QString CatalogueFileName();
+
 // Reads config.txt from the current folder; raises Error on any failure, with
 // what was set up to the failing step left in place and `location` untouched.
 //
@@ -68,5 +72,6 @@ void ResetCatalogue();
 QString SectionPrefixFor(qint32 number);
 
 // The error for starting the stop with 0-based `index` when the catalogue held
-// no section for it: "The catalogue has no section [05. for stop 5".
+// no section for it: "The catalogue has no section [05. for stop 5", about
+// the catalogue's file.
 Error NoSectionError(qint32 index);

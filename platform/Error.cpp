@@ -9,7 +9,7 @@ Error::Error(QString message, QString file)
 
 Error Error::cannotOpenFile(const QString &name)
 {
-    return Error(QStringLiteral("Cannot open file %1").arg(name));
+    return Error(QStringLiteral("Cannot open file %1").arg(name), name);
 }
 
 Error Error::listIndexOutOfBounds(qint64 index)

@@ -237,14 +237,14 @@ Mp3Length Mp3Length::scan(const QString &path, const QString &builtName)
     // Required before the first handle by libraries older than 1.27; a no-op after.
     static const int initialised = mpg123_init();
     if (initialised != MPG123_OK)
-        throw Error(MediaPlayer::cannotPlayMessage(builtName, reasonOf(initialised)));
+        throw Error(MediaPlayer::cannotPlayMessage(builtName, reasonOf(initialised)), builtName);
 
     // Outlives the handle, which reads through it.
     BufferedReader reader(path);
     int code = MPG123_OK;
     const std::unique_ptr<mpg123_handle, HandleDeleter> handle(mpg123_new(nullptr, &code));
     if (!handle)
-        throw Error(MediaPlayer::cannotPlayMessage(builtName, reasonOf(code)));
+        throw Error(MediaPlayer::cannotPlayMessage(builtName, reasonOf(code)), builtName);
     // Added to the defaults, which include gapless decoding: the length then
     // matches what SDL_mixer's own mpg123 decoder plays.
     mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
@@ -257,13 +257,13 @@ Mp3Length Mp3Length::scan(const QString &path, const QString &builtName)
 
     const QString noAudio = QStringLiteral("it holds no MPEG audio");
     if (mpg123_scan(handle.get()) != MPG123_OK)
-        throw Error(MediaPlayer::cannotPlayMessage(builtName, noAudio));
+        throw Error(MediaPlayer::cannotPlayMessage(builtName, noAudio), builtName);
     const off_t samples = mpg123_length(handle.get());
     long rate = 0;
     int channels = 0;
     int encoding = 0;
     if (samples <= 0 || mpg123_getformat(handle.get(), &rate, &channels, &encoding) != MPG123_OK || rate <= 0)
-        throw Error(MediaPlayer::cannotPlayMessage(builtName, noAudio));
+        throw Error(MediaPlayer::cannotPlayMessage(builtName, noAudio), builtName);
 
     Mp3Length length;
     length.m_samples = qint64(samples);

@@ -57,7 +57,13 @@ Error tooLarge(const QString &builtName, quint64 width, quint64 height)
     return Error(QStringLiteral("Picture %1 is too large to show (%2 x %3 pixels)")
                      .arg(builtName)
                      .arg(width)
-                     .arg(height));
+                     .arg(height),
+                 builtName);
+}
+
+Error unknownExtension(const QString &builtName, const QString &extension)
+{
+    return Error(QStringLiteral("Unknown picture file extension (.%1)").arg(extension), builtName);
 }
 
 // JPEG. libjpeg reports a fatal error by calling error_exit, which must not return.
@@ -341,7 +347,8 @@ Error jpegError(const QString &builtName, const JpegJob &job, JpegOutcome outcom
     case JpegOutcome::TooManyScans:
         return Error(QStringLiteral("Picture %1 has too many progressive scans (more than %2)")
                          .arg(builtName)
-                         .arg(kMaxScans));
+                         .arg(kMaxScans),
+                     builtName);
     case JpegOutcome::TooLarge:
         if (map)
             return PictureLoader::mapTooLarge(builtName, job.cinfo.image_width, job.cinfo.image_height);
@@ -350,7 +357,8 @@ Error jpegError(const QString &builtName, const JpegJob &job, JpegOutcome outcom
         return Error(QStringLiteral("Not enough memory to show picture %1 (%2 x %3 pixels)")
                          .arg(builtName)
                          .arg(job.cinfo.output_width)
-                         .arg(job.cinfo.output_height));
+                         .arg(job.cinfo.output_height),
+                     builtName);
     case JpegOutcome::Ok:
     case JpegOutcome::LibjpegError:
         break;
@@ -425,11 +433,11 @@ Picture loadJpeg(const QString &builtName, const QString &path, const std::funct
     QImage stored(job.pixels, int(job.cinfo.output_width), int(job.cinfo.output_height),
                   qsizetype(job.stride), format, releasePixels, job.pixels);
     if (stored.isNull())
-        throw Error(QStringLiteral("Not enough memory to show picture %1").arg(builtName));
+        throw Error(QStringLiteral("Not enough memory to show picture %1").arg(builtName), builtName);
     job.pixels = nullptr; // the image owns them now
     picture.image = upright(stored, orientation);
     if (picture.image.isNull())
-        throw Error(QStringLiteral("Not enough memory to show picture %1").arg(builtName));
+        throw Error(QStringLiteral("Not enough memory to show picture %1").arg(builtName), builtName);
     return picture;
 }
 
@@ -492,20 +500,23 @@ Picture loadWithQt(const QString &builtName, const QString &path, const char *fo
         if (reader.error() == QImageReader::FileNotFoundError)
             throw Error::cannotOpenFile(builtName);
         throw Error(QStringLiteral("Cannot read picture %1 (not a valid %2 file)")
-                        .arg(builtName, QString::fromLatin1(format).toUpper()));
+                        .arg(builtName, QString::fromLatin1(format).toUpper()),
+                    builtName);
     }
     if (exceedsDecodeLimit(quint64(size.width()), quint64(size.height())))
         throw tooLarge(builtName, quint64(size.width()), quint64(size.height()));
 
     if (qstrcmp(format, "bmp") == 0 && bitmapRowsMissing(path))
         throw Error(
-            QStringLiteral("Cannot read picture %1 (the file ends before its last row)").arg(builtName));
+            QStringLiteral("Cannot read picture %1 (the file ends before its last row)").arg(builtName),
+            builtName);
 
     Picture picture;
     if (!reader.read(&picture.image)) {
         if (reader.error() == QImageReader::FileNotFoundError)
             throw Error::cannotOpenFile(builtName);
-        throw Error(QStringLiteral("Cannot read picture %1 (%2)").arg(builtName, reader.errorString()));
+        throw Error(QStringLiteral("Cannot read picture %1 (%2)").arg(builtName, reader.errorString()),
+                    builtName);
     }
     picture.naturalWidth = size.width();
     picture.naturalHeight = size.height();
@@ -568,7 +579,7 @@ Picture load(const QString &builtName, const std::function<QSize(QSize natural)>
     const QString extension = extensionOf(builtName);
     const Decoder decoder = decoderFor(extension);
     if (decoder == Decoder::None)
-        throw Error(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
+        throw unknownExtension(builtName, extension);
 
     const QString path = ContentFolder::resolve(builtName);
     switch (decoder) {
@@ -581,14 +592,14 @@ Picture load(const QString &builtName, const std::function<QSize(QSize natural)>
     case Decoder::None:
         break;
     }
-    throw Error(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
+    throw unknownExtension(builtName, extension);
 }
 
 void checkBeforeDecode(const QString &builtName)
 {
     const QString extension = extensionOf(builtName);
     if (decoderFor(extension) == Decoder::None)
-        throw Error(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
+        throw unknownExtension(builtName, extension);
     ContentFolder::resolve(builtName);
 }
 
@@ -613,7 +624,8 @@ Error mapTooLarge(const QString &builtName, qint64 width, qint64 height)
             .arg(builtName)
             .arg(width)
             .arg(height)
-            .arg(maxMapSide));
+            .arg(maxMapSide),
+        builtName);
 }
 
 } // namespace PictureLoader

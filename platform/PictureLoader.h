@@ -10,13 +10,15 @@
 // - "Cannot open file %s" also for a file of any kind that exists but may not
 //   be read;
 // - "JPEG error #%d" with libjpeg's own message code for a damaged JPEG (the
-//   error names the file in Error::file(), for the log, not in the message);
+//   file is named in Error::file() alone, not in the message);
 // - "Picture %s is too large to show (%d x %d pixels)" when the image made
 //   would pass maxDecodedBytes, or libjpeg would need more than its working
 //   memory (a huge progressive file); refused before the pixels are allocated;
 // - "Picture %s has too many progressive scans (more than %d)" for a JPEG
 //   whose scans pass maxJpegScans;
 // - "Cannot read picture %s (...)" for a bitmap or icon Qt cannot read.
+// Every one of them names the picture's built name in Error::file(), for the
+// log and the kiosk's status.
 // A JPEG shown smaller than its natural size is decoded with libjpeg's DCT
 // scaling (N/8, the smallest N that still gives at least the wanted size), so
 // `image` may be smaller than the natural size; callers draw it scaled.

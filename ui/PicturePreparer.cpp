@@ -39,7 +39,7 @@ void setUpThisWorker()
 
 Error outOfMemory(const QString &builtName)
 {
-    return Error(QStringLiteral("Not enough memory to show picture %1").arg(builtName));
+    return Error(QStringLiteral("Not enough memory to show picture %1").arg(builtName), builtName);
 }
 
 } // namespace

@@ -108,11 +108,13 @@ qint32 RichTextView::loadFromFile(const QString &builtName)
     QByteArray content = ContentFolder::readStart(builtName, maxTextBytes, &fileBytes);
     abandonLoading();
     m_cutMessage.clear();
+    m_cutFile.clear();
     if (fileBytes > maxTextBytes) {
         m_cutMessage = QStringLiteral("Stop text %1 is too long (%2 bytes): only its first %3 MiB are shown")
                            .arg(builtName)
                            .arg(fileBytes)
                            .arg(maxTextBytes >> 20);
+        m_cutFile = builtName;
     }
     // Laid out at the width it is shown at, also before the view is shown.
     layoutNow();
@@ -313,6 +315,7 @@ void RichTextView::clearText()
 {
     abandonLoading();
     m_cutMessage.clear();
+    m_cutFile.clear();
     document()->clear();
     m_hasLines = false;
     showStart();

@@ -68,6 +68,8 @@ public:
     // The error of a text the last load cut at maxTextBytes, naming the
     // file; empty when the text was read whole.
     const QString &cutMessage() const { return m_cutMessage; }
+    // The built name of the file that load cut; empty as cutMessage().
+    const QString &cutFile() const { return m_cutFile; }
 
     // The number of display lines after word wrapping at the view's current
     // width, not counting a last line that holds no character. A text ending
@@ -115,4 +117,5 @@ private:
     std::unique_ptr<Loading> m_loading;
     QTimer m_steps;
     QString m_cutMessage;
+    QString m_cutFile;
 };
