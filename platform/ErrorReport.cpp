@@ -5,9 +5,11 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSet>
 
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 namespace {
 ErrorReport *g_report = nullptr;
@@ -16,6 +18,9 @@ std::function<qint32()> g_stopNumber;
 std::function<void(const ErrorReport::Entry &)> g_listener;
 // The file named by the innermost scope an error has left, until it is reported.
 QString g_pendingFile;
+// The failures of a file logged during the current stop: each a file and a
+// message.
+QSet<std::pair<QString, QString>> g_loggedInStop;
 
 QString fileOf(const QString &message)
 {
@@ -33,6 +38,14 @@ void report(const QString &message)
     entry.file = fileOf(message);
     entry.message = ErrorReport::completed(message);
     g_pendingFile.clear();
+    if (entry.stop > 0 && !entry.file.isEmpty()) {
+        const std::pair<QString, QString> failure(entry.file, entry.message);
+        if (g_loggedInStop.contains(failure)) {
+            ErrorReport::current().show(message);
+            return;
+        }
+        g_loggedInStop.insert(failure);
+    }
     const QString line = ErrorReport::logLine(entry);
     if (g_log) {
         g_log(line);
@@ -118,6 +131,11 @@ void ErrorReport::setStopNumber(std::function<qint32()> stopNumber)
 void ErrorReport::setListener(std::function<void(const Entry &)> listener)
 {
     g_listener = std::move(listener);
+}
+
+void ErrorReport::beginStop()
+{
+    g_loggedInStop.clear();
 }
 
 ErrorReport::FileScope::FileScope(QString builtName)

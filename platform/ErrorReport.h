@@ -3,7 +3,8 @@
 // program goes on. Tests install a recorder in place of the message box.
 // Every reported error also goes to the log (standard error by default) as one
 // line with the time, the stop number and the file name, and to the one
-// listener, if any (the kiosk's status).
+// listener, if any (the kiosk's status); a failure that recurs within one stop
+// goes there once.
 #pragma once
 
 #include <QDateTime>
@@ -57,9 +58,17 @@ public:
     static void setStopNumber(std::function<qint32()> stopNumber);
     static void setListener(std::function<void(const Entry &entry)> listener);
 
+    // A stop starts, or starts again. Within one stop the same failure of
+    // the same file (a broken slide tried again at every tick) is logged,
+    // counted and heard once, so that a kiosk's log and error count say how
+    // many things broke rather than for how long; its box is shown every
+    // time, as the box itself decides. Errors while no stop is current and
+    // errors about no known file are logged every time.
+    static void beginStop();
+
     // Names the file a step works on: an error that leaves the scope is
-    // reported with it, unless its message names the file itself ("Cannot
-    // open file ...") or an inner scope named one first.
+    // reported with it, unless the error names its own file (Error::file) or
+    // an inner scope named one first.
     class FileScope
     {
     public:

@@ -3,6 +3,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/StopFileNames.h"
 #include "platform/Error.h"
+#include "platform/ErrorReport.h"
 #include "platform/StrToInt.h"
 
 #include <algorithm>
@@ -87,6 +88,7 @@ void StopController::StartStop(qint32 index)
     if (!stop.sectionRead)
         throw NoSectionError(index);
 
+    ErrorReport::beginStop();
     m_slideIndex = 0;
     m_currentStop = index;
     m_waitingForLength = false;
@@ -94,12 +96,19 @@ void StopController::StartStop(qint32 index)
     m_screen.setTextCaption(stop.name);
     m_screen.setPictureCaption(stop.name);
     const StopFiles files = StopFileNames(index);
-    m_screen.ShowPicture(files.picture);
-    prepareAhead(0);
+    try {
+        m_screen.ShowPicture(files.picture);
+        prepareAhead(0);
 
-    m_countdownsForTrack = false;
-    m_player.FileName = files.audio;
-    m_player.Open();
+        m_countdownsForTrack = false;
+        m_player.FileName = files.audio;
+        const ErrorReport::FileScope audio(files.audio);
+        m_player.Open();
+    } catch (...) {
+        if (onStartFailed)
+            onStartFailed(index);
+        throw;
+    }
     m_player.Play();
     m_audioSeenMs = m_player.positionMs();
 
@@ -474,6 +483,7 @@ void StopController::prepareStop(qint32 index)
 
 qint32 StopController::readSlideTime(const ekskursija &stop, qint32 index)
 {
+    const ErrorReport::FileScope catalogue(CatalogueFileName());
     const QString &time = Entry(stop.slideTimes, index);
     m_nextSlideMinutes = time.mid(0, 2);
     m_nextSlideSeconds = time.mid(3, 2);

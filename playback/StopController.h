@@ -58,6 +58,7 @@ public:
     // picture, audio from its start, text, then the timers. Raises the error of
     // the failing step, leaving the steps before it done; a stop outside the
     // list or without a catalogue section is refused before anything changes.
+    // Each start is a new stop for the error report (ErrorReport::beginStop).
     void StartStop(qint32 index);
 
     // The main window's handlers, one for each control event.
@@ -89,6 +90,10 @@ public:
     bool playing() const { return m_timerForEnd.Enabled(); }
     // Runs when the last stop has played to its end and everything stopped.
     std::function<void()> onTourEnded;
+    // Runs when the start of stop `index` failed before its track could play
+    // (its picture or its track is broken), with that stop current, just
+    // before the error goes on to the caller that reports it.
+    std::function<void(qint32 index)> onStartFailed;
     // Asks for the decoding of a stop's picture and first slide and the
     // length of its track, for a stop that may start soon; never raises.
     void prepareStop(qint32 index);

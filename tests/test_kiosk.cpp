@@ -20,8 +20,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -390,7 +392,9 @@ TEST_F(KioskMode, TheStatusFileFollowsThePlayerAndCountsErrors)
     EXPECT_EQ(e.value(QStringLiteral("file")).toString(), QStringLiteral("Images\\03.jpg"));
     EXPECT_EQ(e.value(QStringLiteral("message")).toString(),
               QStringLiteral("Cannot open file Images\\03.jpg."));
-    EXPECT_EQ(m_session->status().currentStop, 3);
+    // The last stop could not start: the tour ended there, and started over.
+    EXPECT_EQ(m_session->status().currentStop, 0);
+    EXPECT_EQ(m_session->status().state, QStringLiteral("waiting"));
 }
 
 TEST_F(KioskMode, HideCursorBlanksThePointerUntilTheSessionEnds)
@@ -406,4 +410,154 @@ TEST_F(KioskMode, HideCursorBlanksThePointerUntilTheSessionEnds)
         EXPECT_FALSE(f.kioskMode()) << "the pointer alone makes no kiosk";
     }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(KioskMode, AStopThatCannotStartIsPassedOverInTheKioskOnly)
+{
+    const QByteArray picture = encodedPicture(QSize(400, 300), "JPEG");
+    const QString notMpeg
+        = MediaPlayer::cannotPlayMessage(audioName(1), QStringLiteral("it holds no MPEG audio"));
+    enum class Broken { PictureCutShort, TrackNotMpeg };
+    const struct
+    {
+        const char *name;
+        Broken broken;
+        bool kiosk;
+        QString message;
+    } cases[] = {
+        { "picture cut short, kiosk", Broken::PictureCutShort, true, QString() },
+        { "picture cut short, no kiosk", Broken::PictureCutShort, false, QString() },
+        { "track not MPEG, kiosk", Broken::TrackNotMpeg, true, notMpeg + QLatin1Char('.') },
+        { "track not MPEG, no kiosk", Broken::TrackNotMpeg, false, notMpeg + QLatin1Char('.') },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_session.reset();
+        writeTour();
+        if (c.broken == Broken::PictureCutShort)
+            m_tour.write(QStringLiteral("Images/02.jpg"), picture.left(picture.size() / 2));
+        m_report.clear();
+        TForm1 &f = c.kiosk ? startKiosk() : start();
+        if (c.broken == Broken::TrackNotMpeg)
+            m_player->setOpenFailure(audioName(1), notMpeg);
+
+        // Stop 1 plays to its end; stop 2 cannot start.
+        doubleClickRow(0);
+        m_clock.advance(20000);
+        ASSERT_EQ(m_report.messages().size(), 1) << errors();
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(m_report.messages().front(), c.message);
+        }
+        if (c.kiosk) {
+            // Stop 3 follows as after a track's end.
+            EXPECT_EQ(f.controller().currentStop(), 2);
+            EXPECT_TRUE(f.controller().playing());
+            EXPECT_EQ(m_player->openFile(), audioName(2));
+            EXPECT_EQ(f.picture->naturalSize(), m_stops[2].picture);
+            EXPECT_EQ(f.spisokeksk->itemIndex(), 2);
+            // And the tour ends after it as always.
+            m_clock.advance(15000 + 1000);
+            EXPECT_EQ(f.controller().currentStop(), -10);
+        } else {
+            // The tour stays at the stop that failed, for good.
+            m_clock.advance(600000);
+            EXPECT_EQ(f.controller().currentStop(), 1);
+            EXPECT_FALSE(f.controller().playing());
+            EXPECT_NE(m_player->openFile(), audioName(2));
+        }
+        EXPECT_EQ(m_report.messages().size(), 1) << errors();
+    }
+}
+
+TEST_F(KioskMode, ATourBrokenThroughoutIsTriedOncePerStopAndStartsOver)
+{
+    TForm1 &f = startKiosk();
+    const std::string atStart = screenState();
+    for (qint32 i = 0; i < 3; ++i)
+        m_player->setOpenFailure(audioName(i),
+                                 QStringLiteral("Cannot play file %1: broken").arg(audioName(i)));
+    QTest::mouseClick(f.play, Qt::LeftButton);
+    m_clock.advance(0);
+    EXPECT_EQ(m_player->calls(),
+              (QStringList { QStringLiteral("Open ") + audioName(0), QStringLiteral("Open ") + audioName(1),
+                             QStringLiteral("Open ") + audioName(2) }));
+    EXPECT_EQ(m_report.messages().size(), 3) << errors();
+    // The last stop's failure ends the tour: the kiosk starts over at its next look.
+    m_clock.advance(1000);
+    EXPECT_EQ(screenState(), atStart);
+    // And waits for the next visitor.
+    m_player->clearCalls();
+    m_clock.advance(600000);
+    EXPECT_TRUE(m_player->calls().isEmpty()) << m_player->calls().join(u' ').toStdString();
+    EXPECT_EQ(m_report.messages().size(), 3) << errors();
+}
+
+TEST_F(KioskMode, ABrokenSlideCountsOncePerStartOfItsStop)
+{
+    QStringList log;
+    ErrorReport::setLog([&](const QString &line) { log.append(line); });
+    const auto restore = qScopeGuard([] { ErrorReport::setLog([](const QString &) {}); });
+    remove(QStringLiteral("Images/s2a.jpg"));
+    startKiosk();
+    // Stop 2 (10 s) tries its slide at 3, 6 and 9 s.
+    doubleClickRow(1);
+    m_clock.advance(9999);
+    EXPECT_EQ(m_report.messages().size(), 3) << errors();
+    EXPECT_EQ(m_session->status().errorCount, 1);
+    EXPECT_EQ(m_session->status().lastErrorFile, QStringLiteral("Images\\s2a.jpg"));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(
+        log[0].endsWith(QStringLiteral(" stop 2 file Images\\s2a.jpg: Cannot open file Images\\s2a.jpg.")))
+        << log[0].toStdString();
+
+    // A new start of the stop reports it again, once.
+    doubleClickRow(1);
+    m_clock.advance(6000);
+    EXPECT_EQ(m_report.messages().size(), 5) << errors();
+    EXPECT_EQ(m_session->status().errorCount, 2);
+    EXPECT_EQ(log.size(), 2);
+}
+
+TEST_F(KioskMode, ATourFolderGoneIsReportedOnceWhileEachResetTriesAgain)
+{
+    TForm1 &f = startKiosk(30);
+    const QString coverMissing = QStringLiteral("Cannot open file Images\\oblozhka.jpg.");
+    // A visitor, then 30 s of nobody: the kiosk starts over.
+    const auto visitorLeaves = [&] {
+        QTest::mouseClick(f.sPanel2, Qt::LeftButton, {}, QPoint(2, 2));
+        m_clock.advance(31000);
+        ASSERT_TRUE(m_session->idleWatch()->atStart());
+    };
+    const auto tourGoes = [&] {
+        ASSERT_TRUE(QDir(m_tour.path()).removeRecursively());
+    };
+    const auto tourComesBack = [&] {
+        writeTour();
+        ASSERT_TRUE(QDir::setCurrent(m_tour.path()));
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> before;
+        qint32 errors;
+    } resets[] = {
+        { "the tour there", [] {}, 0 },
+        { "the tour folder deleted", tourGoes, 1 },
+        { "still gone", [] {}, 1 },
+        { "gone for good", [] {}, 1 },
+        { "the tour put back", tourComesBack, 1 },
+        { "deleted again", tourGoes, 2 },
+        { "and still gone", [] {}, 2 },
+    };
+    for (const auto &r : resets) {
+        SCOPED_TRACE(r.name);
+        r.before();
+        visitorLeaves();
+        EXPECT_EQ(m_report.messages(), QStringList(r.errors, coverMissing));
+        EXPECT_EQ(m_session->status().errorCount, r.errors);
+    }
+    // Put back, the cover shows again at the next reset.
+    tourComesBack();
+    visitorLeaves();
+    EXPECT_EQ(f.picture->naturalSize(), QSize(640, 480));
 }

@@ -288,6 +288,14 @@ TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
         if (onTourEnded)
             onTourEnded();
     };
+    m_passOver = m_clock->createAlarm([this] { passOverFailedStop(); });
+    m_controller->onStartFailed = [this](qint32 index) {
+        if (!m_kiosk)
+            return;
+        // Once the error is reported: the next turn of the event loop.
+        m_passOverStop = index;
+        m_passOver->setDeadline(m_clock->nowMs());
+    };
     // Errors are logged with the stop that was playing.
     ErrorReport::setStopNumber([this] { return std::max(0, m_controller->currentStop() + 1); });
 
@@ -550,7 +558,7 @@ void TForm1::connectHandlers()
         ErrorReport::guard([&] {
             m_controller->textLaidOut(lines);
             if (!sMemo1->cutMessage().isEmpty())
-                throw Error(sMemo1->cutMessage());
+                throw Error(sMemo1->cutMessage(), sMemo1->cutFile());
         });
     });
 
@@ -603,7 +611,7 @@ void TForm1::FormCreate(QObject *)
     // The stop list's rows, when they were made with a catalogue read ahead.
     QStringList readItems;
     {
-        const ErrorReport::FileScope scope(QStringLiteral("config.txt"));
+        const ErrorReport::FileScope scope(CatalogueFileName());
         if (m_startupReads && m_startupReads->catalogue) {
             // Read while the controls were made; its error is raised here.
             const std::unique_ptr<CatalogueRead> catalogue = std::move(m_startupReads->catalogue);
@@ -699,9 +707,15 @@ void TForm1::showCover()
     // The cover: never offered in the enlarged view, so zoom stays disabled.
     const QSize panel = sPanel1->size();
     const ErrorReport::FileScope scope(kCoverName);
-    // At start-up it was read while the controls were made.
-    const Picture cover
-        = takeOrLoad(m_startupReads ? m_startupReads->cover.get() : nullptr, panel, loadCover);
+    Picture cover;
+    try {
+        // At start-up it was read while the controls were made.
+        cover = takeOrLoad(m_startupReads ? m_startupReads->cover.get() : nullptr, panel, loadCover);
+    } catch (const Error &e) {
+        m_coverFailure.emplace(e.message(), e.file());
+        throw;
+    }
+    m_coverFailure.reset();
     bool stretch = false;
     const QRect coverRect = CoverFit(QSize(cover.naturalWidth, cover.naturalHeight), panel, &stretch);
     picture->setPicture(cover);
@@ -886,12 +900,15 @@ void TForm1::stopClick(QObject *)
 
 void TForm1::audioexpClick(QObject *)
 {
+    // A section that runs past the catalogue's end is the catalogue's fault.
+    const ErrorReport::FileScope scope(CatalogueFileName());
     if (Form2)
         Form2->showSection(instructionsLine);
 }
 
 void TForm1::aboutClick(QObject *)
 {
+    const ErrorReport::FileScope scope(CatalogueFileName());
     if (Form3)
         Form3->showSection(aboutLine);
 }
@@ -1091,6 +1108,18 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
+void TForm1::passOverFailedStop()
+{
+    // Unless a stop chosen since, or a reset, has taken the failed one's place.
+    if (!m_kiosk || m_controller->currentStop() != m_passOverStop)
+        return;
+    // As at the end of its track: the next stop starts, or after the last
+    // one the tour ends. Each stop is tried once on the way, so a tour that
+    // is broken throughout ends after one pass.
+    ErrorReport::guard([this] { m_controller->timerForEndTimer(); });
+    showPausedState();
+}
+
 void TForm1::ResetToStart()
 {
     m_controller->resetToStart();
@@ -1121,7 +1150,16 @@ void TForm1::ResetToStart()
     if (QWidget *focus = focusWidget(); focus && focus != this)
         focus->clearFocus();
     showPausedState();
-    showCover();
+    // A cover that fails as it failed last time (the tour folder gone from
+    // under a running kiosk) is tried again in silence: it was reported once.
+    const std::optional<std::pair<QString, QString>> lastFailure = m_coverFailure;
+    try {
+        showCover();
+    } catch (const Error &) {
+        if (lastFailure && m_coverFailure == lastFailure)
+            return;
+        throw;
+    }
 }
 
 void TForm1::createAccessControls()

@@ -5,6 +5,7 @@
 // handlers, each of which the application's error report guards.
 #pragma once
 
+#include "platform/Clock.h"
 #include "platform/MediaPlayer.h"
 #include "ui/ClickTail.h"
 #include "ui/MapRules.h"
@@ -12,14 +13,15 @@
 
 #include <QChar>
 #include <QRect>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
-class Clock;
 class EffectLabel;
 class FirstFrameMemory;
 class FocusRing;
@@ -179,7 +181,10 @@ public:
     bool isFullPictureShown() const { return fullPictureShown; }
 
     // In kiosk mode "Выход" and the window's close command end the program
-    // only while the staff keys (Ctrl+Alt) are held.
+    // only while the staff keys (Ctrl+Alt) are held, and a stop that cannot
+    // start (its picture or its track is broken) is passed over: once its
+    // error is reported, the tour goes on with the next stop as at the end of
+    // a track, and the last one's failure ends the tour as its end would.
     void setKioskMode(bool kiosk) { m_kiosk = kiosk; }
     bool kioskMode() const { return m_kiosk; }
 
@@ -187,7 +192,9 @@ public:
     // silenced, the map, the enlarged view and both information windows
     // closed, the cover and the tour's title shown, the text empty, row 0
     // selected, the gauge at 0. Raises the picture loader's error when the
-    // cover cannot be loaded; the rest is done first.
+    // cover cannot be loaded, the rest done first; but only once for a run
+    // of the same failure: while the cover fails as it failed at its last
+    // load, it is tried in silence.
     void ResetToStart();
     // Runs when the last stop of the tour has played to its end.
     std::function<void()> onTourEnded;
@@ -243,6 +250,8 @@ private:
     void showEnlargedViewAgain();
     // The cover in the picture panel, fitted as at start-up.
     void showCover();
+    // A kiosk's stop whose start failed: the tour goes on after it.
+    void passOverFailedStop();
     void createAccessControls();
     // Begins reading the catalogue, the cover and the logo on threads of
     // their own (ReadAhead.h) while the controls are made; FormCreate takes
@@ -280,6 +289,11 @@ private:
     // Made after the clock, the player and the screen it drives, and
     // destroyed first, so that no timer ticks into a half-destroyed window.
     std::unique_ptr<StopController> m_controller;
+    // Made on the clock, so declared after the window's own clock.
+    std::unique_ptr<Clock::Alarm> m_passOver;
+    qint32 m_passOverStop = -1;
+    // The error (message, file) of the cover's last load, while it fails.
+    std::optional<std::pair<QString, QString>> m_coverFailure;
     MapDrag m_mapDrag;
     ClickTail m_clickTail;
     // The last mouse press delivered to this window, for the click tail.
