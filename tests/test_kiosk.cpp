@@ -6,6 +6,7 @@
 
 #include "kiosk/IdleWatch.h"
 #include "kiosk/KioskSession.h"
+#include "kiosk/ProgramUpdate.h"
 #include "kiosk/StaffKeys.h"
 #include "kiosk/StatusFile.h"
 #include "ui/EffectLabel.h"
@@ -25,6 +26,8 @@
 
 #include <functional>
 #include <map>
+
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -115,7 +118,10 @@ TEST(StatusFile, HoldsTheStatusAsJsonAndIsRewrittenAtMostOnceASecond)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("run/sonavia-player/status.json"));
     ManualClock clock(50000);
-    StatusFile file(clock, path);
+    // The heartbeat follows the manual clock.
+    StatusFile file(clock, path, [&clock] {
+        return QDateTime(QDate(2026, 12, 20), QTime(9, 0), Qt::UTC).addMSecs(clock.nowMs());
+    });
     KioskStatus status;
     status.startTime = QDateTime(QDate(2026, 12, 20), QTime(9, 0, 0), Qt::UTC);
     status.state = QStringLiteral("waiting");
@@ -159,13 +165,22 @@ TEST(StatusFile, HoldsTheStatusAsJsonAndIsRewrittenAtMostOnceASecond)
     EXPECT_EQ(e.value(QStringLiteral("file")).toString(), QStringLiteral("Images\\s02a.jpg"));
     EXPECT_EQ(e.value(QStringLiteral("message")).toString(), QStringLiteral("JPEG error #42."));
 
-    // The same status again writes nothing; a change a second later goes at once.
-    clock.advance(5000);
+    // The same status again writes nothing until the heartbeat is due; a
+    // change a second later goes at once.
+    clock.advance(2000);
     file.publish(status);
     EXPECT_EQ(file.writes(), 2);
     status.state = QStringLiteral("paused");
     file.publish(status);
     EXPECT_EQ(file.writes(), 3);
+    const QString beat = readJson(path).value(QStringLiteral("heartbeat")).toString();
+    clock.advance(StatusFile::kHeartbeatMs - 1);
+    file.publish(status);
+    EXPECT_EQ(file.writes(), 3);
+    clock.advance(1);
+    file.publish(status);
+    EXPECT_EQ(file.writes(), 4) << "the heartbeat is rewritten with nothing else changed";
+    EXPECT_NE(readJson(path).value(QStringLiteral("heartbeat")).toString(), beat);
     // Only the file itself is in its folder: each write replaced it whole.
     EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files),
               QStringList { QStringLiteral("status.json") });
@@ -560,4 +575,61 @@ TEST_F(KioskMode, ATourFolderGoneIsReportedOnceWhileEachResetTriesAgain)
     tourComesBack();
     visitorLeaves();
     EXPECT_EQ(f.picture->naturalSize(), QSize(640, 480));
+}
+
+TEST_F(KioskMode, AReplacedProgramEndsAtTheNextIdleMomentNeverDuringAStop)
+{
+    TForm1 &f = startKiosk(5);
+    QTemporaryDir dir;
+    const QString installed = dir.filePath(QStringLiteral("sonavia-player"));
+    const QString running = dir.filePath(QStringLiteral("running"));
+    const auto make = [](const QString &name) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    make(installed);
+    ASSERT_EQ(::link(QFile::encodeName(installed).constData(), QFile::encodeName(running).constData()), 0);
+    m_session->setProgramUpdate(ProgramUpdate(running, installed));
+    int ended = 0;
+    m_session->onProgramReplaced = [&ended] {
+        ++ended;
+    };
+
+    doubleClickRow(1);
+    ASSERT_TRUE(f.controller().playing());
+    ASSERT_TRUE(QFile::remove(installed));
+    make(installed);
+    m_clock.advance(3000);
+    EXPECT_EQ(ended, 0) << "the upgrade cut a visitor's stop short";
+    QTest::mouseClick(f.stopMC, Qt::LeftButton);
+    m_clock.advance(3000);
+    EXPECT_EQ(ended, 0) << "a paused visitor may come back";
+    m_clock.advance(4000);
+    EXPECT_LT(f.controller().currentStop(), 0) << "the kiosk is back in its start-up state";
+    EXPECT_EQ(ended, 1);
+    m_clock.advance(3000);
+    EXPECT_EQ(ended, 1) << "ended once";
+}
+
+TEST_F(KioskMode, AnErrorOfTheTourStartUpIsInTheStatusFromTheStart)
+{
+    // The session is made before the window, as the program makes it.
+    remove(QStringLiteral("karta.jpg"));
+    PlayerOptions options;
+    options.kiosk = true;
+    const QString path = m_statusDir.filePath(QStringLiteral("status.json"));
+    m_session = std::make_unique<KioskSession>(m_clock, options, path, nullptr,
+                                               QDateTime(QDate(2026, 12, 20), QTime(9, 0)));
+    EXPECT_EQ(readJson(path).value(QStringLiteral("state")).toString(), QStringLiteral("waiting"));
+    ResetCatalogue();
+    m_form1 = std::make_unique<TForm1>(&m_clock,
+                                       std::make_unique<FakeMediaPlayer>([this] { return m_clock.nowMs(); }));
+    ASSERT_EQ(m_report.messages(), QStringList { QStringLiteral("Cannot open file karta.jpg.") });
+    m_session->attach(*m_form1);
+    m_clock.advance(1000);
+    const QJsonObject o = readJson(path);
+    EXPECT_EQ(o.value(QStringLiteral("errorCount")).toInt(), 1);
+    EXPECT_EQ(o.value(QStringLiteral("lastError")).toObject().value(QStringLiteral("message")).toString(),
+              QStringLiteral("Cannot open file karta.jpg."));
+    EXPECT_FALSE(o.value(QStringLiteral("heartbeat")).toString().isEmpty());
 }

@@ -195,14 +195,16 @@ chmod -R a+rX "$root/srv/sonavia"
 inside ln -sfn /srv/sonavia/tours/demo /srv/sonavia/tour
 
 # What this container lacks, for the test only: cage's headless backend and
-# a runtime folder of its own (logind makes no seat session without a VT).
+# the runtime folder that logind would make in /run/user (it makes no session
+# on a seat without a VT), made here as logind makes it, so that the unit's
+# sandbox is tested with the folder where a real machine has it.
+uid=$(inside id -u sonavia-kiosk)
+inside install -d -m 700 -o sonavia-kiosk -g sonavia-kiosk "/run/user/$uid"
 mkdir -p "$root/etc/systemd/system/sonavia-kiosk.service.d"
-cat >"$root/etc/systemd/system/sonavia-kiosk.service.d/container-test.conf" <<'EOF'
+cat >"$root/etc/systemd/system/sonavia-kiosk.service.d/container-test.conf" <<EOF
 [Service]
 Environment=WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1
-Environment=XDG_RUNTIME_DIR=/run/sonavia-kiosk-xdg SDL_AUDIODRIVER=dummy
-RuntimeDirectory=sonavia-kiosk-xdg
-RuntimeDirectoryMode=0700
+Environment=XDG_RUNTIME_DIR=/run/user/$uid SDL_AUDIODRIVER=dummy
 EOF
 inside systemctl daemon-reload
 
@@ -215,6 +217,11 @@ check_start() {
     return 1
   }
   echo "status.json says waiting $(seconds_since "$t0") s after enable --now; unit $(inside systemctl is-active sonavia-kiosk)"
+  # The compositor's socket is in logind's runtime folder.
+  inside sh -c "ls /run/user/$uid | grep -q '^wayland-[0-9]*\$'" || {
+    echo "no Wayland socket in /run/user/$uid"
+    return 1
+  }
   # Staff can switch to a console: cage runs with -s.
   inside pgrep -a -x cage | grep -q -- ' -s ' || {
     echo "cage runs without -s: $(inside pgrep -a -x cage)"
