@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev
   libjpeg62-turbo-dev libsdl2-mixer-dev libmpg123-dev libfontconfig-dev
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev libsystemd-dev
   fonts-dejavu-core fonts-liberation2
 )
 if [ "${1:-}" = "--screenshot" ]; then
@@ -33,6 +33,9 @@ if [ "${1:-}" = "--test" ]; then
   # The kiosk on real display servers: headless weston, Xvfb with and without
   # openbox, real input through xdotool, screenshots and their comparison.
   packages+=(weston xvfb openbox xdotool imagemagick python3 passwd util-linux)
+  # The kiosk as a museum installs it: a clean Debian 12 root booted under a
+  # real systemd in a container.
+  packages+=(debootstrap systemd-container)
 fi
 
 missing=()
