@@ -34,8 +34,14 @@ bash "$top/tools/atspi/test-screen-reader.sh" "$top/build-test"
 echo "== Kiosk on real screens (weston; Xvfb with openbox and without; input through xdotool)"
 timeout 600 bash "$top/tools/kiosk/test-real-screens.sh" "$top/build-test"
 
-echo "== Debian package (lintian, systemd-analyze verify, the unpacked player)"
+echo "== Kiosk status file on a full and on an unwritable file system"
+timeout 120 bash "$top/tools/kiosk/test-status-faults.sh" "$top/build-test"
+
+echo "== Debian package (lintian, systemd-analyze verify and security, the unpacked player)"
 SONAVIA_JOBS="$jobs" bash "$top/tools/check-package.sh"
+
+echo "== The kiosk on a clean Debian 12 under a real systemd (systemd-nspawn)"
+timeout 1200 bash "$top/tools/kiosk/test-clean-machine.sh" "$top"/build-deb/sonavia-player_*.deb
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSONAVIA_SANITIZE=ON \
