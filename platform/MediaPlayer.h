@@ -14,6 +14,8 @@
 //   Error(notOpenMessage()) when no track is open.
 // - Length is the open track's exact length in milliseconds (0 when none, and
 //   while lengthKnown() is false).
+// - The sound device can go away while the player runs (its sound server
+//   ended, the device was unplugged); see checkOutput().
 #pragma once
 
 #include <QString>
@@ -47,6 +49,17 @@ public:
     // Position in the open track in milliseconds, for measuring synchronisation:
     // 0 right after Open, Length once the track has played to its end.
     virtual qint64 positionMs() const = 0;
+
+    // Looks whether the sound still reaches a device, on the GUI thread, and
+    // returns true while it does not. A player that finds its device gone
+    // reports that once (through the error report, after this call has
+    // returned) and holds its track where the sound stopped: positionMs()
+    // stands still and the track does not reach its end, while mode() and
+    // Pause and Play go on as before; a track opened meanwhile is held at its
+    // start. Each later call tries to open a device again, quickly when there
+    // is none; once one opens, the track goes on from where it stood (or
+    // stays paused there). A player without a device never loses it.
+    virtual bool checkOutput() { return false; }
 
     // What Pause raises when no track is open.
     static QString notOpenMessage() { return QStringLiteral("No audio file is open"); }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QTimer>
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -207,6 +208,52 @@ bool openMixer(const QByteArray &driver, QString *failure)
     return true;
 }
 
+// Loads the file at `path` (built name `name`) into the decoder `type` of the
+// open mixer; raises an Error naming the file when it cannot.
+Mix_Music *loadMusic(const QString &path, const QString &name, Mix_MusicType type)
+{
+    if (type == MUS_FLAC) {
+        const QString fault = AudioContent::flacMetadataFault(path);
+        if (!fault.isEmpty())
+            throw Error(MediaPlayer::cannotPlayMessage(name, fault));
+    }
+    SDL_RWops *source = SDL_RWFromFile(QFile::encodeName(path).constData(), "rb");
+    if (!source)
+        throw Error::cannotOpenFile(name);
+    SourceView view { nullptr, 0, SDL_RWsize(source), {} };
+    if (type == MUS_FLAC)
+        view.commentBlocks = AudioContent::flacCommentBlocks(path);
+    if (type == MUS_MP3) {
+        if (const std::optional<AudioContent::Range> sound = AudioContent::mpegSound(path)) {
+            view.start = sound->start;
+            view.end = sound->end;
+        }
+    }
+    if (view.end < 0) {
+        SDL_RWclose(source);
+        throw Error(MediaPlayer::cannotPlayMessage(name, sdlError()));
+    }
+    if (!(source = viewOf(source, view)))
+        throw Error(MediaPlayer::cannotPlayMessage(name, sdlError()));
+    // Closes `source` whether it succeeds or not.
+    Mix_Music *music = Mix_LoadMUSType_RW(source, type, 1);
+    if (!music)
+        throw Error(MediaPlayer::cannotPlayMessage(name, sdlError()));
+    return music;
+}
+
+// SDL_mixer does not tell which device it opened: the one open device, which
+// the mixer starts at once.
+SDL_AudioDeviceID mixerDevice()
+{
+    // SDL keeps at most 16 devices open, numbered from 1.
+    for (SDL_AudioDeviceID id = 1; id <= 16; ++id) {
+        if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING)
+            return id;
+    }
+    return 0;
+}
+
 } // namespace
 
 SdlMediaPlayer::SdlMediaPlayer(QByteArray audioDriver)
@@ -216,30 +263,63 @@ SdlMediaPlayer::SdlMediaPlayer(QByteArray audioDriver)
 SdlMediaPlayer::~SdlMediaPlayer()
 {
     close();
-    if (m_mixerOpen) {
-        if (m_output == Output::Device)
-            Mix_SetPostMix(nullptr, nullptr);
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    closeMixer();
+}
+
+void SdlMediaPlayer::useDevice()
+{
+    m_output = Output::Device;
+    m_mixerOpen = true;
+    int rate = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    Mix_QuerySpec(&rate, &format, &channels);
+    const SDL_AudioDeviceID device = mixerDevice();
+    {
+        const std::lock_guard<std::mutex> lock(m_heardMutex);
+        m_deviceRate = rate;
+        m_bytesPerFrame = int(SDL_AUDIO_BITSIZE(format) / 8) * channels;
+        m_deviceId = device;
     }
+    const QString driver = QString::fromUtf8(SDL_GetCurrentAudioDriver());
+    char *name = nullptr;
+    SDL_AudioSpec spec;
+    if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && name && *name)
+        m_deviceName = QStringLiteral("%1 on %2").arg(QString::fromUtf8(name), driver);
+    else
+        m_deviceName = driver;
+    SDL_free(name);
+    Mix_SetPostMix(&SdlMediaPlayer::countMixedMusic, this);
+}
+
+void SdlMediaPlayer::closeMixer()
+{
+    if (m_music) {
+        Mix_FreeMusic(m_music);
+        m_music = nullptr;
+    }
+    if (!m_mixerOpen)
+        return;
+    Mix_SetPostMix(nullptr, nullptr);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    m_mixerOpen = false;
+    const std::lock_guard<std::mutex> lock(m_heardMutex);
+    m_deviceId = 0;
+}
+
+bool SdlMediaPlayer::openDecoderOnly()
+{
+    QString failure;
+    m_mixerOpen = openMixer(QByteArrayLiteral("dummy"), &failure);
+    return m_mixerOpen;
 }
 
 void SdlMediaPlayer::openOutput()
 {
     QString failure;
     if (openMixer(m_audioDriver, &failure)) {
-        m_output = Output::Device;
-        m_mixerOpen = true;
-        int rate = 0;
-        Uint16 format = 0;
-        int channels = 0;
-        Mix_QuerySpec(&rate, &format, &channels);
-        {
-            const std::lock_guard<std::mutex> lock(m_heardMutex);
-            m_deviceRate = rate;
-            m_bytesPerFrame = int(SDL_AUDIO_BITSIZE(format) / 8) * channels;
-        }
-        Mix_SetPostMix(&SdlMediaPlayer::countMixedMusic, this);
+        useDevice();
         return;
     }
 
@@ -266,6 +346,7 @@ void SdlMediaPlayer::close()
     m_onClock = false;
     m_clockBaseMs = 0;
     m_clock.invalidate();
+    m_heldMs = 0;
     const std::lock_guard<std::mutex> lock(m_heardMutex);
     m_heardFrames = 0;
     m_lastBufferFrames = 0;
@@ -299,59 +380,111 @@ void SdlMediaPlayer::Open()
             measureLater = true;
     }
 
+    // While the device is lost the track is checked and measured on a decoder
+    // alone; it is loaded again when a device opens.
+    const bool decoderOnly = m_output == Output::Lost && openDecoderOnly();
     if (!m_mixerOpen) {
         if (type != MUS_MP3)
             throw Error(cannotPlayMessage(name, QStringLiteral("no audio decoder could be started")));
-        m_lengthMs = lengthMs;
-        m_state = State::AtStart;
-        if (measureLater)
-            measureWhilePlaying(path, name);
-        return;
-    }
-
-    if (type == MUS_FLAC) {
-        const QString fault = AudioContent::flacMetadataFault(path);
-        if (!fault.isEmpty())
-            throw Error(cannotPlayMessage(name, fault));
-    }
-    SDL_RWops *source = SDL_RWFromFile(QFile::encodeName(path).constData(), "rb");
-    if (!source)
-        throw Error::cannotOpenFile(name);
-    SourceView view { nullptr, 0, SDL_RWsize(source), {} };
-    if (type == MUS_FLAC)
-        view.commentBlocks = AudioContent::flacCommentBlocks(path);
-    if (type == MUS_MP3) {
-        if (const std::optional<AudioContent::Range> sound = AudioContent::mpegSound(path)) {
-            view.start = sound->start;
-            view.end = sound->end;
+    } else {
+        try {
+            m_music = loadMusic(path, name, type);
+            if (type != MUS_MP3) {
+                // Exact for these formats: WAV and FLAC carry their sample count, and
+                // Ogg Vorbis gives it from the last page's granule position.
+                const double seconds = Mix_MusicDuration(m_music);
+                if (!(seconds >= 0.0))
+                    throw Error(cannotPlayMessage(name, QStringLiteral("its length cannot be found")));
+                const double ms = std::floor(seconds * 1000.0 + 1e-6);
+                lengthMs = qint32(qMin<double>(ms, std::numeric_limits<qint32>::max()));
+            }
+        } catch (...) {
+            if (m_music) {
+                Mix_FreeMusic(m_music);
+                m_music = nullptr;
+            }
+            if (decoderOnly)
+                closeMixer();
+            throw;
         }
+        if (decoderOnly)
+            closeMixer();
     }
-    if (view.end < 0) {
-        SDL_RWclose(source);
-        throw Error(cannotPlayMessage(name, sdlError()));
-    }
-    if (!(source = viewOf(source, view)))
-        throw Error(cannotPlayMessage(name, sdlError()));
-    // Closes `source` whether it succeeds or not.
-    Mix_Music *music = Mix_LoadMUSType_RW(source, type, 1);
-    if (!music)
-        throw Error(cannotPlayMessage(name, sdlError()));
-    if (type != MUS_MP3) {
-        // Exact for these formats: WAV and FLAC carry their sample count, and
-        // Ogg Vorbis gives it from the last page's granule position.
-        const double seconds = Mix_MusicDuration(music);
-        if (!(seconds >= 0.0)) {
-            Mix_FreeMusic(music);
-            throw Error(cannotPlayMessage(name, QStringLiteral("its length cannot be found")));
-        }
-        const double ms = std::floor(seconds * 1000.0 + 1e-6);
-        lengthMs = qint32(qMin<double>(ms, std::numeric_limits<qint32>::max()));
-    }
-    m_music = music;
+    m_path = path;
+    m_name = name;
+    m_musicType = type;
     m_lengthMs = lengthMs;
     m_state = State::AtStart;
     if (measureLater)
         measureWhilePlaying(path, name);
+}
+
+bool SdlMediaPlayer::checkOutput()
+{
+    if (m_output == Output::Device) {
+        const SDL_AudioDeviceID device = [this] {
+            const std::lock_guard<std::mutex> lock(m_heardMutex);
+            return m_deviceId;
+        }();
+        if (device != 0 && SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED)
+            loseOutput();
+    } else if (m_output == Output::Lost) {
+        reopenOutput();
+    }
+    return m_output == Output::Lost;
+}
+
+void SdlMediaPlayer::loseOutput()
+{
+    // Where the sound stopped: the device took nothing more once it went.
+    m_state = currentState();
+    m_heldMs = positionMs();
+    closeMixer();
+    m_output = Output::Lost;
+    m_onClock = false;
+    m_clock.invalidate();
+    const QString message
+        = QStringLiteral("The audio device was lost (%1). The tour waits where its sound stopped until a "
+                         "device can be opened again")
+              .arg(m_deviceName);
+    // Reported from the event loop once the caller has held its presentation,
+    // since the error box waits for its OK in an event loop of its own.
+    QTimer::singleShot(0, [message] { ErrorReport::guard([&message] { throw Error(message); }); });
+}
+
+void SdlMediaPlayer::reopenOutput()
+{
+    QString failure;
+    if (!openMixer(m_audioDriver, &failure))
+        return;
+    useDevice();
+    if (m_state == State::NotOpen)
+        return;
+    try {
+        m_music = loadMusic(m_path, m_name, Mix_MusicType(m_musicType));
+    } catch (const Error &) {
+        // The file went meanwhile: the track goes on on the clock.
+    }
+    const SDL_AudioDeviceID device = [this] {
+        const std::lock_guard<std::mutex> lock(m_heardMutex);
+        // Rounded up, so that the position goes on from no less than where it stood.
+        m_heardFrames = (m_heldMs * m_deviceRate + 999) / 1000;
+        m_lastBufferFrames = 0;
+        return m_deviceId;
+    }();
+    m_clockBaseMs = m_heldMs;
+    m_clock.invalidate();
+    if (m_state != State::Playing && m_state != State::Paused)
+        return;
+    // Started where the sound stopped, and paused there at once when it was
+    // paused meanwhile, before the device takes a buffer of it.
+    SDL_LockAudioDevice(device);
+    m_onClock = !m_music || Mix_FadeInMusicPos(m_music, 0, 0, double(m_heldMs) / 1000.0) < 0;
+    if (!m_onClock && m_state == State::Paused)
+        Mix_PauseMusic();
+    SDL_UnlockAudioDevice(device);
+    if (m_state == State::Playing)
+        m_clock.start();
 }
 
 void SdlMediaPlayer::prepare(const QString &builtName)
@@ -401,10 +534,13 @@ void SdlMediaPlayer::Play()
         startFromBeginning();
         return;
     case State::Paused:
+        m_state = State::Playing;
+        // Held while the device is lost.
+        if (m_output == Output::Lost)
+            return;
         if (!m_onClock)
             Mix_ResumeMusic();
         m_clock.start();
-        m_state = State::Playing;
         return;
     }
 }
@@ -416,11 +552,13 @@ void SdlMediaPlayer::Pause()
     case State::NotOpen:
         throw Error(notOpenMessage());
     case State::Playing:
+        m_state = State::Paused;
+        if (m_output == Output::Lost)
+            return;
         if (!m_onClock)
             Mix_PauseMusic();
         m_clockBaseMs = clockMs();
         m_clock.invalidate();
-        m_state = State::Paused;
         return;
     case State::Paused:
         Play();
@@ -439,16 +577,23 @@ void SdlMediaPlayer::startFromBeginning()
         m_heardFrames = 0;
         m_lastBufferFrames = 0;
     }
+    m_state = State::Playing;
+    // Held at the start while the device is lost.
+    if (m_output == Output::Lost) {
+        m_heldMs = 0;
+        return;
+    }
     // A track that cannot be started plays in silence on the clock, so the
     // tour keeps its timing; the contract reports no failure to play.
     m_onClock = m_output != Output::Device || !m_music || Mix_PlayMusic(m_music, 0) < 0;
     m_clockBaseMs = 0;
     m_clock.start();
-    m_state = State::Playing;
 }
 
 bool SdlMediaPlayer::reachedEnd() const
 {
+    if (m_output == Output::Lost)
+        return m_heldMs >= lengthBoundMs();
     if (m_onClock)
         return clockMs() >= lengthBoundMs();
     return !Mix_PlayingMusic();
@@ -487,6 +632,8 @@ qint64 SdlMediaPlayer::positionMs() const
         return m_lengthMs;
     case State::Playing:
     case State::Paused:
+        if (m_output == Output::Lost)
+            return qMin<qint64>(m_heldMs, lengthBoundMs());
         return qMin<qint64>(m_onClock ? clockMs() : heardMs(), lengthBoundMs());
     }
     return 0;
@@ -522,6 +669,9 @@ void SdlMediaPlayer::countMixedMusic(void *self, unsigned char *, int bytes)
     const auto now = std::chrono::steady_clock::now();
     const std::lock_guard<std::mutex> lock(player->m_heardMutex);
     if (player->m_bytesPerFrame <= 0)
+        return;
+    // SDL goes on asking for buffers of a device that has gone, for nothing.
+    if (player->m_deviceId != 0 && SDL_GetAudioDeviceStatus(player->m_deviceId) != SDL_AUDIO_PLAYING)
         return;
     const qint64 frames = bytes / player->m_bytesPerFrame;
     player->m_heardFrames += frames;

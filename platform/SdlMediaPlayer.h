@@ -10,6 +10,12 @@
 // opens and checks the file, Length is still exact, and Play and Pause run a
 // clock, so the tour keeps its timing.
 //
+// A device that goes away later (SDL stops it: its sound server ended, it was
+// unplugged) is found by checkOutput(), reported once, and the track is held
+// where its sound stopped; each later checkOutput() tries the same driver
+// again (well under a millisecond while the server is gone), and once it
+// opens the track is loaded again and plays on from where it stood.
+//
 // SDL_mixer plays one track per process: only one player may play at a time.
 #pragma once
 
@@ -49,20 +55,31 @@ public:
     // Whether a length is being measured on the worker; for tests.
     bool measuringLength() const;
 
+    bool checkOutput() override;
+
     Mode mode() const override;
     // On a device: the sound handed to the device so far, counted in samples,
     // and advanced by the clock within the last buffer; the device's own
     // latency is not known and not subtracted. In silence: the playing time.
     qint64 positionMs() const override;
 
-    // False before the first Open and in the silent mode.
+    // False before the first Open, in the silent mode and while the device is lost.
     bool hasAudioDevice() const { return m_output == Output::Device; }
 
 private:
-    enum class Output { NotTried, Device, Silent };
+    // Lost: the device went after it had opened; no mixer is open.
+    enum class Output { NotTried, Device, Silent, Lost };
     enum class State { NotOpen, AtStart, Playing, Paused, AtEnd };
 
     void openOutput();
+    // The mixer has opened on a device: its format, and where it is watched.
+    void useDevice();
+    void closeMixer();
+    // SDL's dummy driver decodes without a device, for a track opened while
+    // the device is lost; false when even that cannot be opened.
+    bool openDecoderOnly();
+    void loseOutput();
+    void reopenOutput();
     void measureWhilePlaying(const QString &path, const QString &builtName);
     // The position never passes the length, once it is known.
     qint64 lengthBoundMs() const;
@@ -79,6 +96,15 @@ private:
     // SDL_mixer can decode (the device, or in silence the dummy driver, opened).
     bool m_mixerOpen = false;
     _Mix_Music *m_music = nullptr;
+    // The open track, to load it again when a lost device comes back: its
+    // file, built name and SDL_mixer decoder (a Mix_MusicType).
+    QString m_path;
+    QString m_name;
+    int m_musicType = 0;
+    // While the device is lost: the position where the sound stopped.
+    qint64 m_heldMs = 0;
+    // The device, named in the report of its loss.
+    QString m_deviceName;
     qint32 m_lengthMs = 0;
     bool m_lengthKnown = true;
     std::unique_ptr<TrackLengths> m_lengths;
@@ -99,4 +125,6 @@ private:
     std::chrono::steady_clock::time_point m_lastBufferAt;
     qint32 m_deviceRate = 0;
     qint32 m_bytesPerFrame = 0;
+    // The SDL device the mixer plays on; 0 when it could not be told.
+    quint32 m_deviceId = 0;
 };

@@ -13,12 +13,17 @@
 #include <QTest>
 
 #include <SDL_mixer.h>
+#include <fcntl.h>
 #include <mpg123.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -721,6 +726,207 @@ TEST(SdlMediaPlayerOnDevice, HandsTheWholeTrackToTheDeviceOnce)
     // Decoded gaplessly: the encoder's delay and padding would add 25 ms or more.
     const qint64 spanMs = (last - first + 1) * 1000 / 44100;
     EXPECT_NEAR(spanMs, 500, 5);
+}
+
+// ---- A device that goes away --------------------------------------------------
+
+namespace {
+
+// The far end of a FIFO that SDL's disk driver writes the sound to: it takes
+// `bytes` of it and closes, as a sound server that ends. The FIFO holds no
+// more than a page meanwhile, so that little is lost on the way.
+class VanishingDevice
+{
+public:
+    VanishingDevice(const QString &fifo, qint64 bytes)
+        : m_thread([this, path = QFile::encodeName(fifo), bytes] {
+            const int fd = ::open(path.constData(), O_RDONLY);
+            if (fd < 0)
+                return;
+            bool small = false;
+            char buffer[4096];
+            while (m_taken.size() < bytes) {
+                small = small || fcntl(fd, F_SETPIPE_SZ, 4096) >= 0;
+                const ssize_t read
+                    = ::read(fd, buffer, size_t(std::min<qint64>(4096, bytes - m_taken.size())));
+                if (read <= 0)
+                    break;
+                m_taken.append(buffer, qsizetype(read));
+            }
+            ::close(fd);
+        })
+    {
+        // The writer's next write fails, where SIGPIPE would end the test.
+        m_previousSigpipe = std::signal(SIGPIPE, SIG_IGN);
+    }
+    ~VanishingDevice()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        std::signal(SIGPIPE, m_previousSigpipe);
+    }
+    // What the device took, once it has gone.
+    const QByteArray &taken()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_taken;
+    }
+
+private:
+    QByteArray m_taken;
+    std::thread m_thread;
+    void (*m_previousSigpipe)(int) = nullptr;
+};
+
+// Milliseconds from the first sound in 44.1 kHz 16-bit stereo output to its
+// last sound (`toEnd`: to the end of the output, which was cut off there).
+qint64 soundMs(const QByteArray &output, bool toEnd)
+{
+    const auto *samples = reinterpret_cast<const qint16 *>(output.constData());
+    const qint64 frames = output.size() / 4;
+    qint64 first = -1;
+    qint64 last = -1;
+    for (qint64 i = 0; i < frames; ++i) {
+        if (samples[2 * i] != 0 || samples[2 * i + 1] != 0) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (first < 0)
+        return 0;
+    return ((toEnd ? frames : last + 1) - first) * 1000 / 44100;
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(SdlMediaPlayerLosingItsDevice, ReportsOnceHoldsTheTrackAndPlaysOnFromThereOnceADeviceOpens)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString fifo = temp.filePath(QStringLiteral("device.fifo"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ScopedEnvironment diskFile("SDL_DISKAUDIOFILE", QFile::encodeName(fifo));
+    const CurrentFolder folder(audioFixtures);
+    const RecordedReports reports;
+    QStringList logLines;
+    ErrorReport::setLog([&logLines](const QString &line) { logLines << line; });
+    // Half a second of output, the silence before Play included.
+    VanishingDevice device(fifo, 44100 * 4 / 2);
+    auto owned = std::make_unique<SdlMediaPlayer>(QByteArrayLiteral("disk"));
+    SdlMediaPlayer &player = *owned;
+    player.FileName = QStringLiteral("cbr-with-info-header.mp3");
+    player.Open();
+    ASSERT_TRUE(player.hasAudioDevice());
+    player.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.checkOutput(); }, 10000));
+    // From now on the driver finds no device: its file cannot be made.
+    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(temp.filePath(QStringLiteral("no/such/folder/out.raw"))));
+
+    // Held where the sound stopped: what the device took, and the little on
+    // its way when it went.
+    const qint64 heldMs = player.positionMs();
+    const qint64 heardMs = soundMs(device.taken(), true);
+    EXPECT_GT(heardMs, 100);
+    EXPECT_GE(heldMs, heardMs - 5);
+    EXPECT_LE(heldMs, heardMs + 100);
+    EXPECT_FALSE(player.hasAudioDevice());
+    QTest::qWait(100);
+    EXPECT_EQ(player.mode(), Mode::Playing);
+    EXPECT_EQ(player.positionMs(), heldMs);
+    ASSERT_EQ(reports.messages().size(), 1) << reports.messages().join(u'\n').toStdString();
+    EXPECT_EQ(
+        reports.messages().constFirst(),
+        QStringLiteral("The audio device was lost (disk). The tour waits where its sound stopped until a "
+                       "device can be opened again."));
+    ASSERT_EQ(logLines.size(), 1);
+    EXPECT_TRUE(logLines.constFirst().endsWith(reports.messages().constFirst()))
+        << logLines.constFirst().toStdString();
+
+    // Tried again while there is none: still held, not reported again.
+    EXPECT_TRUE(player.checkOutput());
+    player.Pause();
+    EXPECT_EQ(player.mode(), Mode::Paused);
+    player.Play();
+    EXPECT_TRUE(player.checkOutput());
+    QTest::qWait(100);
+    EXPECT_EQ(player.mode(), Mode::Playing);
+    EXPECT_EQ(player.positionMs(), heldMs);
+    EXPECT_EQ(reports.messages().size(), 1);
+
+    // A device again: the rest of the track from where it was held.
+    const QString output = temp.filePath(QStringLiteral("out.raw"));
+    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(output));
+    EXPECT_FALSE(player.checkOutput());
+    EXPECT_TRUE(player.hasAudioDevice());
+    EXPECT_GE(player.positionMs(), heldMs);
+    ASSERT_TRUE(playsToTheEnd(player, 5000));
+    EXPECT_EQ(player.positionMs(), 2000);
+    // Closing the device writes out the last of the sound.
+    owned.reset();
+    EXPECT_NEAR(heldMs + soundMs(contentOf(output), false), 2000, 30);
+    EXPECT_EQ(reports.messages().size(), 1);
+    EXPECT_EQ(logLines.size(), 1);
+    ErrorReport::setLog(nullptr);
+}
+
+TEST(SdlMediaPlayerLosingItsDevice, ATrackOpenedOrPausedMeanwhileWaitsForTheDevice)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString fifo = temp.filePath(QStringLiteral("device.fifo"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ScopedEnvironment diskFile("SDL_DISKAUDIOFILE", QFile::encodeName(fifo));
+    const CurrentFolder folder(audioFixtures);
+    const RecordedReports reports;
+    VanishingDevice device(fifo, 44100 * 4 / 4);
+    auto owned = std::make_unique<SdlMediaPlayer>(QByteArrayLiteral("disk"));
+    SdlMediaPlayer &player = *owned;
+    player.FileName = QStringLiteral("half-second.mp3");
+    player.Open();
+    player.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.checkOutput(); }, 10000));
+    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(temp.filePath(QStringLiteral("no/such/folder/out.raw"))));
+
+    // Opened without a device, on a decoder alone: checked and measured, and
+    // held at its start.
+    player.FileName = QStringLiteral("text-named.wav");
+    EXPECT_TRUE(
+        errorOf([&] { player.Open(); }).startsWith(QStringLiteral("Cannot play file text-named.wav: ")));
+    player.FileName = QStringLiteral("tone-8khz.wav");
+    ASSERT_NO_THROW(player.Open());
+    EXPECT_EQ(player.Length(), 1000);
+    player.FileName = QStringLiteral("cbr-with-info-header.mp3");
+    ASSERT_NO_THROW(player.Open());
+    EXPECT_EQ(player.Length(), 2000);
+    EXPECT_EQ(player.mode(), Mode::Stopped);
+    EXPECT_TRUE(player.checkOutput());
+    player.Play();
+    QTest::qWait(100);
+    EXPECT_EQ(player.mode(), Mode::Playing);
+    EXPECT_EQ(player.positionMs(), 0);
+    player.Pause();
+
+    // Paused when the device comes back: it stays paused, at its start.
+    const QString output = temp.filePath(QStringLiteral("out.raw"));
+    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(output));
+    EXPECT_FALSE(player.checkOutput());
+    QTest::qWait(100);
+    EXPECT_EQ(player.mode(), Mode::Paused);
+    EXPECT_EQ(player.positionMs(), 0);
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+    player.Play();
+    ASSERT_TRUE(playsToTheEnd(player, 4000));
+    owned.reset();
+    EXPECT_NEAR(soundMs(contentOf(output), false), 2000, 5);
+    EXPECT_EQ(reports.messages().size(), 1) << reports.messages().join(u'\n').toStdString();
 }
 
 // ---- The test double's own promises ------------------------------------------
