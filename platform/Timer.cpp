@@ -91,6 +91,15 @@ qint64 Timer::remainingMs() const
     return std::max<qint64>(0, m_deadlineMs - m_clock.nowMs());
 }
 
+qint64 Timer::overdueMs() const
+{
+    if (m_inTick)
+        return std::max<qint64>(0, m_clock.nowMs() - m_tickDeadlineMs);
+    if (!m_counting)
+        return 0;
+    return std::max<qint64>(0, m_clock.nowMs() - m_deadlineMs);
+}
+
 void Timer::restartFrom(qint64 startMs)
 {
     stopCountdown();

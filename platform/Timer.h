@@ -32,6 +32,8 @@
 //   step. On a suspended timer it changes the time kept the same way (never
 //   below 0). Inside the timer's own tick the tick's deadline moves too, so an
 //   Interval set afterwards counts from the moved deadline.
+// - overdueMs() tells a caller that lines timers up with another clock how
+//   long the event loop did not come to a tick that was due.
 // A timer must not be destroyed from its own tick.
 #pragma once
 
@@ -61,6 +63,10 @@ public:
     // Milliseconds until the next tick; while suspended, the time kept; -1
     // when no countdown is running or kept.
     qint64 remainingMs() const;
+    // Inside OnTimer: how long after its deadline (as advance() left it) the
+    // tick runs. Otherwise: how long ago a running countdown ran out whose
+    // tick has not come yet. 0 when on time, suspended or disabled.
+    qint64 overdueMs() const;
 
     std::function<void()> OnTimer;
 

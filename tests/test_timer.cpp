@@ -355,6 +355,66 @@ TEST(Timer, EnabledReadsFalseWhileSuspendedAndTimeLeftIsKept)
     EXPECT_EQ(timer.remainingMs(), 10000);
 }
 
+TEST(Timer, OverdueTellsHowLongTheLoopDidNotComeToADueTick)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(ManualClock &, Timer &)> script;
+        qint64 outside; // after the script
+        qint64 inTick; // seen by the last tick once the loop runs, -1 when none comes
+    };
+    const Case cases[] = {
+        { "on time", [](ManualClock &c, Timer &) { c.advance(2500); }, 0, 0 },
+        { "a loop that stood still past the deadline", [](ManualClock &c, Timer &) { c.stall(3300); }, 2300,
+          2300 },
+        { "ticks folded into one, late from the last deadline",
+          [](ManualClock &c, Timer &) {
+              c.advance(500);
+              c.stall(4700);
+          },
+          4200, 4200 },
+        { "a deadline brought before now",
+          [](ManualClock &c, Timer &t) {
+              c.advance(400);
+              t.advance(900);
+          },
+          300, 300 },
+        { "suspended",
+          [](ManualClock &c, Timer &t) {
+              c.stall(1500);
+              t.suspend();
+          },
+          0, -1 },
+        { "disabled",
+          [](ManualClock &c, Timer &t) {
+              c.stall(1500);
+              t.setEnabled(false);
+          },
+          0, -1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock;
+        Timer timer(clock, 1000);
+        std::vector<qint64> seen;
+        timer.OnTimer = [&] {
+            seen.push_back(timer.overdueMs());
+        };
+        timer.setEnabled(true);
+        c.script(clock, timer);
+        EXPECT_EQ(timer.overdueMs(), c.outside);
+        clock.advance(0);
+        if (c.inTick < 0) {
+            EXPECT_TRUE(seen.empty());
+        } else {
+            ASSERT_FALSE(seen.empty());
+            EXPECT_EQ(seen.back(), c.inTick);
+        }
+        EXPECT_EQ(timer.overdueMs(), 0) << "the repeat after a late tick is not due yet";
+    }
+}
+
 TEST(Timer, ErrorInTickIsReportedAndTimerKeepsRunning)
 {
     RecordingReport report;
