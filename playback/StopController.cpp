@@ -37,6 +37,9 @@ constexpr qint64 kMaxAudioLeadMs = 250;
 constexpr quint32 kAudioWatchMs = 10;
 constexpr qint32 kAudioWatchLooks = qint32(kMaxAudioLeadMs / kAudioWatchMs);
 
+// How often a lost sound device is asked for again.
+constexpr quint32 kOutputRetryMs = 1000;
+
 // Starts a full countdown of `intervalMs` now, even when the timer already
 // runs with that interval: a start must not inherit the previous countdown.
 void Rearm(Timer &timer, quint32 intervalMs)
@@ -51,26 +54,35 @@ void Rearm(Timer &timer, quint32 intervalMs)
 StopController::StopController(PlaybackScreen &screen, MediaPlayer &player, Clock &clock)
     : m_screen(screen)
     , m_player(player)
+    , m_clock(clock)
     , m_timerforpicture(clock, 1000)
     , m_timerforlines(clock, 1000)
     , m_timerforprogress(clock, 1000)
     , m_timerForAudioStart(clock, kAudioWatchMs)
+    , m_timerForOutput(clock, kOutputRetryMs)
     , m_timerForEnd(clock, 0)
 {
     m_timerforpicture.OnTimer = [this] {
-        timerforpictureTimer();
+        if (!tickPutOff(m_timerforpicture))
+            timerforpictureTimer();
     };
     m_timerforlines.OnTimer = [this] {
-        timerforlinesTimer();
+        if (!tickPutOff(m_timerforlines))
+            timerforlinesTimer();
     };
     m_timerForEnd.OnTimer = [this] {
-        timerForEndTimer();
+        if (!tickPutOff(m_timerForEnd))
+            timerForEndTimer();
     };
     m_timerforprogress.OnTimer = [this] {
-        timerforprogressTimer();
+        if (!tickPutOff(m_timerforprogress))
+            timerforprogressTimer();
     };
     m_timerForAudioStart.OnTimer = [this] {
         watchAudioStart();
+    };
+    m_timerForOutput.OnTimer = [this] {
+        watchOutput();
     };
     m_player.OnLengthKnown = [this] {
         lengthKnown();
@@ -111,6 +123,8 @@ void StopController::StartStop(qint32 index)
     }
     m_player.Play();
     m_audioSeenMs = m_player.positionMs();
+    m_audioMoves = false;
+    clockRanAheadMs();
 
     m_lineCount = m_screen.loadText(files.text);
     // A long text's count comes later; until then it has nothing to scroll.
@@ -149,6 +163,7 @@ void StopController::StartStop(qint32 index)
 
     m_screen.setStopEnabled(true);
     m_screen.setProsmotrEnabled(false);
+    holdWhileOutputLost();
 
     if (firstSlideDue)
         timerforpictureTimer();
@@ -213,6 +228,8 @@ void StopController::lengthKnown()
         m_timerforlines.suspend();
         m_timerforprogress.suspend();
         m_timerForEnd.suspend();
+    } else if (m_heldForOutput) {
+        holdForOutput(nullptr);
     }
 }
 
@@ -237,6 +254,7 @@ void StopController::resume()
     // timers run, and resuming them leaves them as they are.
     const qint64 leadMs = audioLeadMs();
     m_audioSeenMs = m_player.positionMs();
+    clockRanAheadMs();
     const MediaPlayer::Mode mode = m_player.mode();
     const bool played = mode == MediaPlayer::Mode::Paused || mode == MediaPlayer::Mode::Stopped;
     if (played)
@@ -251,6 +269,7 @@ void StopController::resume()
         startAudioWatch();
     m_screen.setProsmotrEnabled(false);
     m_screen.setStopEnabled(true);
+    holdWhileOutputLost();
 }
 
 qint64 StopController::audioLeadMs() const
@@ -286,6 +305,7 @@ bool StopController::followAudio()
     m_audioSeenMs = audioMs;
     if (!moved)
         return false;
+    m_audioMoves = true;
     const qint64 leadMs = audioMs - (qint64(m_timerForEnd.Interval()) - leftMs);
     if (std::abs(leadMs) <= kMaxAudioLeadMs) {
         m_timerforlines.advance(leadMs);
@@ -294,6 +314,88 @@ bool StopController::followAudio()
         m_timerForEnd.advance(leadMs);
     }
     return true;
+}
+
+qint64 StopController::clockRanAheadMs()
+{
+    const qint64 nowMs = m_clock.nowMs();
+    const qint64 audioMs = m_player.positionMs();
+    const qint64 aheadMs = (nowMs - m_lookAtMs) - (audioMs - m_lookAudioMs);
+    m_lookAtMs = nowMs;
+    m_lookAudioMs = audioMs;
+    return aheadMs;
+}
+
+void StopController::lineUpWithAudio(Timer *ticking, qint64 leadMs)
+{
+    for (Timer *timer : { &m_timerforlines, &m_timerforpicture, &m_timerforprogress, &m_timerForEnd }) {
+        // The tick that runs now comes again when the audio reaches it, and
+        // the repeats after it keep their step.
+        if (timer == ticking)
+            timer->advance(timer->remainingMs() + timer->overdueMs() + leadMs);
+        else
+            timer->advance(leadMs);
+    }
+}
+
+bool StopController::tickPutOff(Timer &ticking)
+{
+    if (m_player.checkOutput()) {
+        holdForOutput(&ticking);
+        return true;
+    }
+    const qint64 aheadMs = clockRanAheadMs();
+    // Our clock jumped: the loop came late to this tick, and meanwhile the
+    // clock ran further than a position seen moving by more than buffering
+    // explains. The sound stood still with the loop; a position off by
+    // itself changes nothing here.
+    if (ticking.overdueMs() <= kMaxAudioLeadMs || aheadMs <= kMaxAudioLeadMs || !m_audioMoves
+        || !m_countdownsForTrack || !m_timerForEnd.Enabled() || m_player.mode() != MediaPlayer::Mode::Playing)
+        return false;
+    lineUpWithAudio(&ticking, -aheadMs);
+    m_audioSeenMs = m_lookAudioMs;
+    return true;
+}
+
+void StopController::holdForOutput(Timer *ticking)
+{
+    // At the first look after the loss the countdowns go back by as much as
+    // they ran on past the sound since the look before.
+    const qint64 aheadMs = clockRanAheadMs();
+    if (!m_heldForOutput)
+        lineUpWithAudio(ticking, -std::max<qint64>(0, aheadMs));
+    m_heldForOutput = true;
+    for (Timer *timer : { &m_timerforlines, &m_timerforpicture, &m_timerforprogress, &m_timerForEnd })
+        timer->suspend();
+    m_timerForAudioStart.setEnabled(false);
+    m_timerForOutput.setEnabled(true);
+}
+
+void StopController::holdWhileOutputLost()
+{
+    if (m_player.checkOutput()) {
+        holdForOutput(nullptr);
+        return;
+    }
+    m_heldForOutput = false;
+    m_timerForOutput.setEnabled(false);
+}
+
+void StopController::watchOutput()
+{
+    if (m_player.checkOutput())
+        return;
+    m_timerForOutput.setEnabled(false);
+    const bool held = m_heldForOutput;
+    m_heldForOutput = false;
+    // Paused meanwhile, the countdowns wait for the resume.
+    if (!held || m_player.mode() != MediaPlayer::Mode::Playing)
+        return;
+    m_audioSeenMs = m_player.positionMs();
+    clockRanAheadMs();
+    for (Timer *timer : { &m_timerforlines, &m_timerforpicture, &m_timerforprogress, &m_timerForEnd })
+        timer->resume();
+    startAudioWatch();
 }
 
 void StopController::startAudioWatch()
@@ -348,9 +450,11 @@ void StopController::stopClick()
 
 void StopController::resetToStart()
 {
-    for (Timer *timer :
-         { &m_timerForEnd, &m_timerforprogress, &m_timerforpicture, &m_timerforlines, &m_timerForAudioStart })
+    for (Timer *timer : { &m_timerForEnd, &m_timerforprogress, &m_timerforpicture, &m_timerforlines,
+                          &m_timerForAudioStart, &m_timerForOutput })
         timer->setEnabled(false);
+    m_heldForOutput = false;
+    m_audioMoves = false;
     if (m_player.mode() == MediaPlayer::Mode::Playing)
         m_player.Pause();
     m_currentStop = -10;

@@ -19,9 +19,18 @@
 //   starts a buffer late, is thus followed to within a tick; a position that
 //   has not moved since the last look, or that stands further off than a
 //   device's buffering explains, is no timing reference and changes nothing.
+//   Except when our own clock jumped: a tick that comes long after it was due
+//   (the loop did not run: the process, or the machine, was stopped), when
+//   the clock has run further than a moving position since the last tick,
+//   moves all four countdowns back by the difference, and that tick waits
+//   until the audio reaches it.
 //   Right after a start or a resume it looks every few milliseconds until the
 //   sound is heard, so that the device's first buffer and the time taken to
 //   load the text are made up before the first slide;
+// - while the player has lost its sound device (MediaPlayer::checkOutput,
+//   looked at on every tick), the four countdowns wait where the sound
+//   stopped, as in a pause but without its buttons, and the player tries the
+//   device again every second; once the sound is back they go on from there;
 // - a track whose length the player is still measuring when it starts
 //   (a long MP3 without a usable header, not prepared ahead) plays at once
 //   with its slides; the text, the gauge and the end are timed as soon as
@@ -127,6 +136,21 @@ private:
     // slide `slide`, then the next stop's picture, first slide and track.
     void prepareAhead(qint32 slide);
 
+    // How much further the clock has run than the audio since the last look,
+    // which it makes the last look.
+    qint64 clockRanAheadMs();
+    // Moves the four countdowns by `leadMs`; the tick of `ticking` that runs
+    // now is put off to where the audio will reach it.
+    void lineUpWithAudio(Timer *ticking, qint64 leadMs);
+    // Before a tick of one of the four countdowns: true when it must wait, for
+    // a lost sound device or for audio that our clock has jumped ahead of.
+    bool tickPutOff(Timer &ticking);
+    // Holds the four countdowns while the player's sound device is lost.
+    void holdForOutput(Timer *ticking);
+    // After a start or a resume: held when the device is lost, else not.
+    void holdWhileOutputLost();
+    void watchOutput();
+
     // How far the paused audio stands ahead of the paused presentation
     // (negative: behind); 0 when that cannot be told.
     qint64 audioLeadMs() const;
@@ -142,6 +166,7 @@ private:
 
     PlaybackScreen &m_screen;
     MediaPlayer &m_player;
+    Clock &m_clock;
 
     qint32 m_currentStop = -10;
     bool m_paused = false;
@@ -155,6 +180,14 @@ private:
     bool m_textLinesPending = false;
     // The audio position at the last look, to tell a position that moves.
     qint64 m_audioSeenMs = 0;
+    // The track's position has been seen moving: it is a timing reference.
+    bool m_audioMoves = false;
+    // The clock and the audio position when a countdown last ticked, or the
+    // presentation last started or resumed.
+    qint64 m_lookAtMs = 0;
+    qint64 m_lookAudioMs = 0;
+    // The countdowns wait for the player's lost sound device.
+    bool m_heldForOutput = false;
     qint32 m_audioWatchLooksLeft = 0;
     qint32 m_lineCount = 0;
     // The track plays while the player still measures its length.
@@ -165,6 +198,8 @@ private:
     Timer m_timerforprogress;
     // Looks for the sound to begin after a start or a resume.
     Timer m_timerForAudioStart;
+    // Asks for a lost sound device again.
+    Timer m_timerForOutput;
     // Made last, so that a slide, a line or a percent due at the very end of
     // the track comes before the end is handled.
     Timer m_timerForEnd;

@@ -39,6 +39,33 @@ public:
     QStringList calls;
     // Where the track stood each time Open closed it.
     std::vector<qint64> closedAtMs;
+    qint32 outputChecks = 0;
+
+    // The sound device goes now, and the sound stops where it stands; the
+    // player finds out at its next checkOutput().
+    void loseDevice()
+    {
+        m_positionMs = positionMs();
+        m_soundStopped = true;
+        m_deviceGone = true;
+    }
+    // The next checkOutput() opens the device, and the sound goes on.
+    void deviceBack() { m_deviceGone = false; }
+    // The whole process stops for `ms` of the clock, its sound with it but
+    // for the `playedMs` the device still had.
+    void freeze(qint64 ms, qint64 playedMs = 0) { m_startMs += ms - playedMs; }
+
+    bool checkOutput() override
+    {
+        ++outputChecks;
+        if (m_lost && !m_deviceGone) {
+            m_lost = m_soundStopped = false;
+            m_startMs = m_clock.nowMs() + startDelayMs;
+        } else if (m_soundStopped) {
+            m_lost = true;
+        }
+        return m_lost;
+    }
 
     void Open() override
     {
@@ -68,7 +95,8 @@ public:
         case Mode::NotOpen:
             throw Error(QStringLiteral("No track is open"));
         case Mode::Playing:
-            m_positionMs = std::min<qint64>(m_lengthMs, positionMs() + playOutMs);
+            if (!m_soundStopped)
+                m_positionMs = std::min<qint64>(m_lengthMs, positionMs() + playOutMs);
             m_mode = Mode::Paused;
             break;
         case Mode::Paused:
@@ -83,14 +111,14 @@ public:
 
     Mode mode() const override
     {
-        if (m_mode == Mode::Playing && heardMs() >= m_lengthMs)
+        if (m_mode == Mode::Playing && !m_soundStopped && heardMs() >= m_lengthMs)
             return Mode::Stopped;
         return m_mode;
     }
 
     qint64 positionMs() const override
     {
-        if (m_mode == Mode::Playing)
+        if (m_mode == Mode::Playing && !m_soundStopped)
             return std::min<qint64>(m_lengthMs, heardMs());
         return m_positionMs;
     }
@@ -119,6 +147,10 @@ private:
     qint64 m_positionMs = 0;
     // When the sound of the last Play is first heard.
     qint64 m_startMs = 0;
+    // No sound reaches a device; the player knows (m_lost) after it looked.
+    bool m_soundStopped = false;
+    bool m_deviceGone = false;
+    bool m_lost = false;
 };
 
 // What the main window would show, with every change logged against the clock
@@ -1158,4 +1190,194 @@ TEST(StopController, APositionThatDoesNotMoveLeavesTheScheduleAsItIs)
     // The last slide comes 59 s into the track, after 3375 ms of pauses.
     EXPECT_NE(std::find(inStep.begin(), inStep.end(), "62375 FULL\\01.mp3 picture Images\\slide1-3.jpg"),
               inStep.end());
+}
+
+namespace {
+
+// Every slide, scroll and percent of stop 1 (60 s, 12 lines, kFollowedSlides)
+// came when the audio stood at its time, or up to `earlyMs` before it; the
+// track played to its end before the next stop began.
+void ExpectFirstStopInStepWithItsAudio(const Rig &rig, qint64 earlyMs)
+{
+    const std::vector<qint64> slideAudioMs { 7000, 19000, 33000, 59000 };
+    size_t slide = 0;
+    qint32 scrolls = 0;
+    qint32 percents = 0;
+    for (const RecordingScreen::Event &e : rig.screen.events) {
+        if (e.track != QStringLiteral("FULL\\01.mp3"))
+            continue;
+        qint64 dueMs = -1;
+        if (e.what.startsWith(QStringLiteral("picture Images\\slide"))) {
+            ASSERT_LT(slide, slideAudioMs.size());
+            dueMs = slideAudioMs[slide++];
+        } else if (e.what == QStringLiteral("scroll")) {
+            dueMs = ++scrolls * 5000;
+        } else if (e.what.startsWith(QStringLiteral("progress "))) {
+            dueMs = e.what.mid(9).toLongLong() * 600;
+            percents += dueMs > 0;
+        }
+        if (dueMs > 0) {
+            EXPECT_LE(e.audioMs, dueMs) << e.what.toStdString() << " at " << e.atMs;
+            EXPECT_GE(e.audioMs, dueMs - earlyMs) << e.what.toStdString() << " at " << e.atMs;
+        }
+    }
+    EXPECT_EQ(slide, slideAudioMs.size());
+    EXPECT_EQ(scrolls, 12);
+    EXPECT_EQ(percents, 100);
+    ASSERT_FALSE(rig.player.closedAtMs.empty());
+    EXPECT_GE(rig.player.closedAtMs[0], 60000 - earlyMs);
+    EXPECT_GE(rig.controller.currentStop(), 1);
+}
+
+} // namespace
+
+TEST(StopController, ALostSoundDeviceHoldsThePresentationWhereTheSoundStopped)
+{
+    // Losses as (clock time the device goes, how long it stays away); the
+    // player finds out at the next tick and asks again every second.
+    struct Case
+    {
+        const char *name;
+        std::vector<std::pair<qint64, qint64>> losses;
+        qint64 startDelayMs;
+    };
+    const Case cases[] = {
+        { "in a gap between slides", { { 12345, 7000 } }, 0 },
+        { "just before a slide", { { 6990, 4000 } }, 0 },
+        { "just after a percent, found a percent later", { { 3001, 2500 } }, 0 },
+        { "just before the end", { { 59950, 3000 } }, 0 },
+        { "soon after the start", { { 100, 1500 } }, 0 },
+        { "three times, each for seconds", { { 5000, 2000 }, { 20000, 12000 }, { 45000, 1000 } }, 0 },
+        { "on a device heard a buffer after each start", { { 5000, 2000 }, { 30000, 4000 } }, 23 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig({ { 60000, 12, kFollowedSlides }, { 30000, 3, kNoSlides } });
+        rig.player.startDelayMs = c.startDelayMs;
+        rig.play();
+        qint64 awayMs = 0;
+        for (const auto &[atMs, forMs] : c.losses) {
+            rig.wait(atMs - rig.clock.nowMs());
+            const qint64 soundMs = rig.player.positionMs();
+            const size_t eventsBefore = rig.screen.events.size();
+            rig.player.loseDevice();
+            rig.wait(forMs);
+            // Nothing moved on while the device was away, and the player
+            // was asked about it again and again.
+            EXPECT_EQ(rig.player.positionMs(), soundMs);
+            EXPECT_EQ(rig.controller.currentStop(), 0);
+            EXPECT_FALSE(rig.controller.timerForEnd().Enabled());
+            EXPECT_LE(rig.screen.events.size(), eventsBefore + 0);
+            EXPECT_GE(rig.player.outputChecks, forMs / 1000);
+            rig.player.deviceBack();
+            awayMs += forMs;
+        }
+        rig.wait(300000);
+        ExpectFirstStopInStepWithItsAudio(rig, c.startDelayMs);
+        EXPECT_FALSE(rig.controller.timerForEnd().Enabled());
+        EXPECT_TRUE(rig.report.messages().isEmpty()) << rig.report.messages().join(u'|').toStdString();
+    }
+}
+
+TEST(StopController, APausedOrAnotherStopWaitsForTheLostSoundDevice)
+{
+    Rig rig({ { 60000, 12, kFollowedSlides }, { 30000, 3, kNoSlides }, { 30000, 3, kNoSlides } });
+    rig.play();
+    rig.wait(10000);
+    rig.player.loseDevice();
+    rig.wait(2000);
+    // Paused and resumed while the device is away: still held.
+    rig.stop();
+    rig.wait(1000);
+    rig.play();
+    rig.wait(3000);
+    EXPECT_EQ(rig.player.positionMs(), 10000);
+    EXPECT_FALSE(rig.controller.timerForEnd().Enabled());
+    // Paused when it comes back: it waits for the resume.
+    rig.stop();
+    rig.player.deviceBack();
+    rig.wait(5000);
+    EXPECT_EQ(rig.player.mode(), Mode::Paused);
+    EXPECT_EQ(rig.player.positionMs(), 10000);
+    EXPECT_TRUE(rig.controller.timerForEnd().suspended());
+    rig.play();
+    rig.wait(300000);
+    ExpectFirstStopInStepWithItsAudio(rig, 0);
+
+    // Another stop started while the device is away waits at its start.
+    rig.player.loseDevice();
+    rig.select(2);
+    rig.play();
+    EXPECT_EQ(rig.controller.currentStop(), 2);
+    rig.wait(10000);
+    EXPECT_EQ(rig.player.positionMs(), 0);
+    EXPECT_EQ(rig.screen.gauge, 0);
+    EXPECT_EQ(rig.controller.timerForEnd().remainingMs(), 30000);
+    rig.player.deviceBack();
+    rig.wait(1000);
+    EXPECT_TRUE(rig.controller.timerForEnd().Enabled());
+    const qint64 backAtMs = rig.clock.nowMs();
+    rig.wait(30000);
+    EXPECT_EQ(rig.screen.gauge, 100);
+    EXPECT_FALSE(rig.controller.timerForEnd().Enabled());
+    EXPECT_LE(rig.clock.nowMs(), backAtMs + 30000);
+    EXPECT_TRUE(rig.report.messages().isEmpty()) << rig.report.messages().join(u'|').toStdString();
+}
+
+TEST(StopController, AStoppedProcessGoesOnWhereItsSoundStands)
+{
+    // The process stops at `atMs` for `forMs` of the clock (SIGSTOP, then
+    // SIGCONT): no tick runs, and the sound moves by what the device still
+    // had. The ticks that came due meanwhile must neither end the stop nor
+    // run ahead of the sound.
+    struct Case
+    {
+        const char *name;
+        qint64 atMs;
+        qint64 forMs;
+        qint64 playedMs;
+    };
+    const Case cases[] = {
+        { "30 s in a gap between slides", 12345, 30000, 0 },
+        { "30 s, the device playing out a buffer", 12345, 30000, 23 },
+        { "30 s over a slide and many lines", 18000, 30000, 10 },
+        { "30 s just before the end", 59500, 30000, 0 },
+        { "2 s", 40100, 2000, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig({ { 60000, 12, kFollowedSlides }, { 30000, 3, kNoSlides } });
+        rig.play();
+        rig.wait(c.atMs - rig.clock.nowMs());
+        rig.player.freeze(c.forMs, c.playedMs);
+        rig.clock.stall(c.forMs);
+        rig.wait(300000);
+        ExpectFirstStopInStepWithItsAudio(rig, 0);
+        EXPECT_TRUE(rig.report.messages().isEmpty()) << rig.report.messages().join(u'|').toStdString();
+    }
+
+    // A loop that was busy while the sound played on changes nothing, and
+    // neither does a stall with a position that never moves: the
+    // presentation keeps its own clock. (Short of a gauge step, which a
+    // longer stall would fold into one tick.)
+    for (const qint64 pacePermille : { 1000, 0 }) {
+        SCOPED_TRACE(pacePermille);
+        const auto timeline = [pacePermille](bool stalled) {
+            Rig rig({ { 60000, 12, kFollowedSlides }, { 30000, 3, kNoSlides } });
+            rig.player.pacePermille = pacePermille;
+            rig.play();
+            rig.wait(20100);
+            if (stalled)
+                rig.clock.stall(590);
+            rig.wait(100000);
+            std::vector<std::string> events;
+            for (const RecordingScreen::Event &e : rig.screen.events) {
+                if (e.atMs > 20690)
+                    events.push_back(
+                        QStringLiteral("%1 %2 %3").arg(e.atMs).arg(e.track, e.what).toStdString());
+            }
+            return events;
+        };
+        EXPECT_EQ(timeline(true), timeline(false));
+    }
 }
