@@ -325,11 +325,12 @@ check_crash_loop() {
   sleep 75
   lines=$(inside journalctl -q --since "@$since" --until "@$((since + 75))" --no-pager | wc -l)
   starts=$(journal_since "$since" | grep -c 'ended with exit status 2' || true)
+  sessions=$(journal_since "$since" | grep -c 'session opened for user sonavia-kiosk' || true)
   inside systemctl stop sonavia-kiosk
   inside sed -i '/--no-such-option/d' /etc/sonavia/kiosk.conf
   rate=$((lines * 60 / 75))
-  echo "$starts starts in 75 s, $lines journal lines (all units): $rate a minute; waits: $(journal_since "$since" | grep -o 'starting it in [0-9]* s' | grep -o '[0-9]*' | tr '\n' ' ')"
-  [ "$starts" -ge 2 ] && [ "$rate" -lt 100 ]
+  echo "$starts starts and $sessions login sessions in 75 s, $lines journal lines (all units): $rate a minute; waits: $(journal_since "$since" | grep -o 'starting it in [0-9]* s' | grep -o '[0-9]*' | tr '\n' ' ')"
+  [ "$starts" -ge 2 ] && [ "$rate" -lt 100 ] && [ "$sessions" -le $((starts + 1)) ]
 }
 check "a player that exits at once: the restarts back off, under 100 journal lines a minute" check_crash_loop
 
@@ -346,6 +347,24 @@ check_tourcheck_user() {
   }
   echo "exit $rc; $(echo "$out" | grep -m 1 '02.mp3')"
 }
+check_no_xwayland() {
+  local since
+  inside sh -c 'DEBIAN_FRONTEND=noninteractive apt-get remove -y -q xwayland </dev/null' >/dev/null 2>&1 || return 1
+  since=$(date +%s)
+  inside systemctl start --no-block sonavia-kiosk
+  wait_for 50 journal_has "$since" 'without starting the player\|has not started the player' || {
+    echo "cage without Xwayland neither ended nor was ended within 50 s"
+    journal_since "$since" | tail -n 10
+    inside systemctl stop sonavia-kiosk
+    return 1
+  }
+  wait_for 20 journal_has "$since" 'Scheduled restart job' || return 1
+  echo "$(journal_since "$since" | grep -m 1 -o 'sonavia-kiosk: the compositor.*')"
+  inside systemctl stop sonavia-kiosk
+  inside sh -c 'DEBIAN_FRONTEND=noninteractive apt-get install -y -q xwayland </dev/null' >/dev/null 2>&1
+}
+check "a compositor that cannot start the player ends, and the unit starts it again" check_no_xwayland
+
 check "sonavia-tourcheck run as root checks as the kiosk's user" check_tourcheck_user
 
 check_tour_update() {
@@ -364,6 +383,7 @@ check "a tour update switches the link in one step" check_tour_update
 check_upgrade() {
   local old since t next=$version+1 out
   inside sh -c 'echo "SONAVIA_OPTIONS=\"--idle-timeout 240\"" >>/etc/sonavia/kiosk.conf'
+  inside sh -c 'echo "SONAVIA_CAGE_OPTIONS=\"-r\"" >>/etc/sonavia/kiosk.conf'
   inside systemctl start sonavia-kiosk
   wait_for 30 status_is state waiting || return 1
   old=$(player_pid)
@@ -381,6 +401,8 @@ check_upgrade() {
     echo "$out" | grep -i conffile
     return 1
   }
+  local installed
+  installed=$(now_ms)
   inside grep -q -- '--idle-timeout 240' /etc/sonavia/kiosk.conf || {
     echo "the local setting was lost"
     return 1
@@ -394,9 +416,13 @@ check_upgrade() {
   inside readlink "/proc/$p/exe" | grep -qv deleted || return 1
   inside sh -c "tr '\\0' ' ' </proc/$p/cmdline" | grep -q -- '--idle-timeout 240' || return 1
   journal_since "$since" | grep -q 'was replaced' || return 1
-  echo "$(inside dpkg-query -W -f '${Version}' sonavia-player) running $(seconds_since "$t") s after the upgrade began, with the local setting"
+  inside pgrep -a -x cage | grep -q -- ' -s -r -- ' || {
+    echo "SONAVIA_CAGE_OPTIONS did not reach cage: $(inside pgrep -a -x cage)"
+    return 1
+  }
+  echo "$(inside dpkg-query -W -f '${Version}' sonavia-player) running $(seconds_since "$installed") s after apt-get (which took $(awk -v a="$t" -v b="$installed" 'BEGIN { printf "%.1f", (b - a) / 1000 }') s) ended, with the local settings"
 }
-check "an upgrade with a locally edited setting: no prompt, the edit kept, the new player after the next idle moment" check_upgrade
+check "an upgrade with locally edited settings: no prompt, the edits kept, the new player after the next idle moment" check_upgrade
 
 check_security() {
   local score
