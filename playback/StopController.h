@@ -95,8 +95,14 @@ public:
     // screen is the caller's to put back. A track left open stays silent until
     // the next start opens another one.
     void resetToStart();
-    // Whether a stop's track is running: its end-of-track countdown counts.
-    bool playing() const { return m_timerForEnd.Enabled(); }
+    // Whether a stop's track is running: its end-of-track countdown counts,
+    // or waits for the player's lost sound device while the track would play.
+    bool playing() const
+    {
+        return m_timerForEnd.Enabled()
+            || (m_heldForOutput && m_timerForEnd.suspended()
+                && m_player.mode() == MediaPlayer::Mode::Playing);
+    }
     // Runs when the last stop has played to its end and everything stopped.
     std::function<void()> onTourEnded;
     // Runs when the start of stop `index` failed before its track could play

@@ -1267,6 +1267,7 @@ TEST(StopController, ALostSoundDeviceHoldsThePresentationWhereTheSoundStopped)
             EXPECT_EQ(rig.player.positionMs(), soundMs);
             EXPECT_EQ(rig.controller.currentStop(), 0);
             EXPECT_FALSE(rig.controller.timerForEnd().Enabled());
+            EXPECT_TRUE(rig.controller.playing()) << "a kiosk must not take the stop for idle";
             EXPECT_LE(rig.screen.events.size(), eventsBefore + 0);
             EXPECT_GE(rig.player.outputChecks, forMs / 1000);
             rig.player.deviceBack();
@@ -1295,6 +1296,7 @@ TEST(StopController, APausedOrAnotherStopWaitsForTheLostSoundDevice)
     EXPECT_FALSE(rig.controller.timerForEnd().Enabled());
     // Paused when it comes back: it waits for the resume.
     rig.stop();
+    EXPECT_FALSE(rig.controller.playing());
     rig.player.deviceBack();
     rig.wait(5000);
     EXPECT_EQ(rig.player.mode(), Mode::Paused);
