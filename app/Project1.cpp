@@ -11,10 +11,10 @@
 #include "startup/StartupWarmUp.h"
 #include "startup/TerminationSignals.h"
 #include "startup/TourFolderChoice.h"
-#include "ui/Appearance.h"
-#include "ui/ErrorBox.h"
-#include "ui/HiddenWindows.h"
-#include "ui/Unit1.h"
+#include "ui/forms/ErrorBox.h"
+#include "ui/forms/HiddenWindows.h"
+#include "ui/forms/Unit1.h"
+#include "ui/rules/Appearance.h"
 
 #include <QApplication>
 #include <QDir>

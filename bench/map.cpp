@@ -6,7 +6,7 @@
 // window and the window painted again.
 #include "platform/PictureLoader.h"
 #include "tests/JpegWriter.h"
-#include "ui/ImageView.h"
+#include "ui/controls/ImageView.h"
 
 #include <QApplication>
 #include <QDir>

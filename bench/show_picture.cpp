@@ -19,8 +19,8 @@
 #include "GeneratedJpeg.h"
 
 #include "platform/PictureLoader.h"
-#include "ui/PictureFit.h"
-#include "ui/PictureViews.h"
+#include "ui/prepare/PictureViews.h"
+#include "ui/rules/PictureFit.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -6,7 +6,7 @@
 // fits O(N)), and `longest_block_ms`, the longest time the event loop was
 // kept from other events (the load call itself or one step of it), which the
 // window keeps under 100 ms.
-#include "ui/RichTextView.h"
+#include "ui/controls/RichTextView.h"
 
 #include <QApplication>
 #include <QDir>

@@ -41,13 +41,13 @@
 #include "platform/Timer.h"
 #include "playback/StopController.h"
 #include "startup/StartupWarmUp.h"
-#include "ui/Gauge.h"
-#include "ui/HiddenWindows.h"
-#include "ui/ImageView.h"
-#include "ui/ListBox.h"
-#include "ui/PicturePreparer.h"
-#include "ui/RichTextView.h"
-#include "ui/Unit1.h"
+#include "ui/controls/Gauge.h"
+#include "ui/controls/ImageView.h"
+#include "ui/controls/ListBox.h"
+#include "ui/controls/RichTextView.h"
+#include "ui/forms/HiddenWindows.h"
+#include "ui/forms/Unit1.h"
+#include "ui/prepare/PicturePreparer.h"
 
 #include <QApplication>
 #include <QDir>

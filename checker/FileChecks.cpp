@@ -5,8 +5,8 @@
 #include "platform/Error.h"
 #include "platform/Mp3Length.h"
 #include "platform/PictureLoader.h"
-#include "ui/Layout.h"
-#include "ui/PictureFit.h"
+#include "ui/rules/Layout.h"
+#include "ui/rules/PictureFit.h"
 
 #include <QBuffer>
 #include <QDir>

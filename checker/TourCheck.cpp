@@ -11,10 +11,10 @@
 #include "platform/ErrorReport.h"
 #include "platform/SdlMediaPlayer.h"
 #include "platform/StrToInt.h"
-#include "ui/Appearance.h"
-#include "ui/Layout.h"
-#include "ui/PictureFit.h"
-#include "ui/RichTextView.h"
+#include "ui/controls/RichTextView.h"
+#include "ui/rules/Appearance.h"
+#include "ui/rules/Layout.h"
+#include "ui/rules/PictureFit.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>

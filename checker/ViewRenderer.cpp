@@ -5,9 +5,9 @@
 #include "platform/Clock.h"
 #include "platform/ErrorReport.h"
 #include "platform/FakeMediaPlayer.h"
-#include "ui/ListBox.h"
-#include "ui/PicturePreparer.h"
-#include "ui/Unit1.h"
+#include "ui/controls/ListBox.h"
+#include "ui/forms/Unit1.h"
+#include "ui/prepare/PicturePreparer.h"
 
 #include <QCoreApplication>
 #include <QDir>

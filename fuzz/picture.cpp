@@ -7,7 +7,7 @@
 #include "fuzz/FuzzTourFolder.h"
 #include "platform/Error.h"
 #include "platform/PictureLoader.h"
-#include "ui/PictureViews.h"
+#include "ui/prepare/PictureViews.h"
 
 #include <cstdint>
 #include <cstdlib>

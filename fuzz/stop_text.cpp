@@ -5,7 +5,7 @@
 // in steps is the count of what the view holds, and a scroll never goes back.
 #include "fuzz/FuzzTourFolder.h"
 #include "platform/Error.h"
-#include "ui/RichTextView.h"
+#include "ui/controls/RichTextView.h"
 
 #include <QApplication>
 #include <QScrollBar>

@@ -2,8 +2,8 @@
 
 #include "platform/ErrorReport.h"
 #include "playback/StopController.h"
-#include "ui/ErrorBox.h"
-#include "ui/Unit1.h"
+#include "ui/forms/ErrorBox.h"
+#include "ui/forms/Unit1.h"
 
 #include <QApplication>
 #include <QCursor>

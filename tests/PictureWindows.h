@@ -11,8 +11,8 @@
 #include "platform/Clock.h"
 #include "platform/ErrorReport.h"
 #include "platform/FakeMediaPlayer.h"
-#include "ui/Unit1.h"
-#include "ui/Unit4.h"
+#include "ui/forms/Unit1.h"
+#include "ui/forms/Unit4.h"
 
 #include <QColor>
 

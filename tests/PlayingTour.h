@@ -12,12 +12,12 @@
 #include "platform/ErrorReport.h"
 #include "platform/FakeMediaPlayer.h"
 #include "playback/StopController.h"
-#include "ui/ListBox.h"
-#include "ui/RichTextView.h"
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/Unit4.h"
+#include "ui/controls/ListBox.h"
+#include "ui/controls/RichTextView.h"
+#include "ui/forms/Unit1.h"
+#include "ui/forms/Unit2.h"
+#include "ui/forms/Unit3.h"
+#include "ui/forms/Unit4.h"
 
 #include <QTest>
 #include <QTextBlock>

@@ -4,7 +4,7 @@
 // synchronous load would give it), or held until the test lets each go.
 #pragma once
 
-#include "ui/PicturePreparer.h"
+#include "ui/prepare/PicturePreparer.h"
 
 #include <deque>
 #include <functional>

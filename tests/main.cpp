@@ -4,8 +4,8 @@
 #include "PreparerRunners.h"
 
 #include "platform/ErrorReport.h"
-#include "ui/ReadAhead.h"
-#include "ui/Unit1.h"
+#include "ui/forms/Unit1.h"
+#include "ui/prepare/ReadAhead.h"
 
 #include <QApplication>
 #include <QDir>

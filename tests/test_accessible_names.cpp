@@ -4,11 +4,11 @@
 // captions that follow the stop.
 #include "PlayingTour.h"
 
-#include "ui/EffectLabel.h"
-#include "ui/Gauge.h"
-#include "ui/ImageView.h"
-#include "ui/Panel.h"
-#include "ui/SpeedButton.h"
+#include "ui/controls/EffectLabel.h"
+#include "ui/controls/Gauge.h"
+#include "ui/controls/ImageView.h"
+#include "ui/controls/Panel.h"
+#include "ui/controls/SpeedButton.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>

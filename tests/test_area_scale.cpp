@@ -1,5 +1,5 @@
 #include "platform/AreaScale.h"
-#include "ui/PictureViews.h"
+#include "ui/prepare/PictureViews.h"
 
 #include <QRandomGenerator>
 

@@ -1,6 +1,6 @@
 // The tail of a click sequence: which of the events after a press that
 // changed the screen are dropped, and when the tail ends.
-#include "ui/ClickTail.h"
+#include "ui/rules/ClickTail.h"
 
 #include <gtest/gtest.h>
 

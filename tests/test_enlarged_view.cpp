@@ -3,10 +3,10 @@
 // open, close and set aside the view, and where the enlarged window lies.
 #include "PictureWindows.h"
 
-#include "ui/ListBox.h"
+#include "ui/controls/ListBox.h"
 
-#include "ui/ImageView.h"
-#include "ui/SpeedButton.h"
+#include "ui/controls/ImageView.h"
+#include "ui/controls/SpeedButton.h"
 
 #include <QTest>
 #include <QWindow>

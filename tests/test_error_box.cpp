@@ -4,8 +4,8 @@
 #include "PlayingTour.h"
 
 #include "platform/Error.h"
-#include "ui/ErrorBox.h"
-#include "ui/SpeedButton.h"
+#include "ui/controls/SpeedButton.h"
+#include "ui/forms/ErrorBox.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,9 +2,9 @@
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/Skin.h"
-#include "ui/RichTextView.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
+#include "ui/controls/RichTextView.h"
+#include "ui/forms/Unit2.h"
+#include "ui/forms/Unit3.h"
 
 #include <QApplication>
 #include <QMouseEvent>

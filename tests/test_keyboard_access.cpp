@@ -5,15 +5,15 @@
 
 #include "platform/Error.h"
 #include "platform/Skin.h"
-#include "ui/EffectLabel.h"
-#include "ui/ErrorBox.h"
-#include "ui/Gauge.h"
-#include "ui/ImageView.h"
-#include "ui/Panel.h"
-#include "ui/SpeedButton.h"
 #include "ui/access/FocusRing.h"
 #include "ui/access/KeyCommands.h"
 #include "ui/access/KeyboardAccess.h"
+#include "ui/controls/EffectLabel.h"
+#include "ui/controls/Gauge.h"
+#include "ui/controls/ImageView.h"
+#include "ui/controls/Panel.h"
+#include "ui/controls/SpeedButton.h"
+#include "ui/forms/ErrorBox.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -9,11 +9,11 @@
 #include "kiosk/ProgramUpdate.h"
 #include "kiosk/StaffKeys.h"
 #include "kiosk/StatusFile.h"
-#include "ui/EffectLabel.h"
-#include "ui/Gauge.h"
-#include "ui/ImageView.h"
-#include "ui/Panel.h"
-#include "ui/SpeedButton.h"
+#include "ui/controls/EffectLabel.h"
+#include "ui/controls/Gauge.h"
+#include "ui/controls/ImageView.h"
+#include "ui/controls/Panel.h"
+#include "ui/controls/SpeedButton.h"
 
 #include <QApplication>
 #include <QCursor>

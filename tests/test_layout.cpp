@@ -1,7 +1,7 @@
 // The main window's layout as pure geometry: the worked examples of both
 // screens to the pixel, the truncating fractions, and the sizes that do not
 // follow the screen.
-#include "ui/Layout.h"
+#include "ui/rules/Layout.h"
 
 #include "TestHelpers.h"
 

@@ -7,12 +7,12 @@
 #include "PlayingTour.h"
 
 #include "platform/Timer.h"
-#include "ui/EffectLabel.h"
-#include "ui/Gauge.h"
-#include "ui/ImageView.h"
-#include "ui/Panel.h"
-#include "ui/RichTextView.h"
-#include "ui/SpeedButton.h"
+#include "ui/controls/EffectLabel.h"
+#include "ui/controls/Gauge.h"
+#include "ui/controls/ImageView.h"
+#include "ui/controls/Panel.h"
+#include "ui/controls/RichTextView.h"
+#include "ui/controls/SpeedButton.h"
 
 #include <QPushButton>
 

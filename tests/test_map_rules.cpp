@@ -1,4 +1,4 @@
-#include "ui/MapRules.h"
+#include "ui/rules/MapRules.h"
 
 #include <gtest/gtest.h>
 

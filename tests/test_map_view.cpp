@@ -7,10 +7,10 @@
 #include "LargeJpeg.h"
 #include "PlayingTour.h"
 
-#include "ui/EffectLabel.h"
-#include "ui/ImageView.h"
-#include "ui/Panel.h"
-#include "ui/SpeedButton.h"
+#include "ui/controls/EffectLabel.h"
+#include "ui/controls/ImageView.h"
+#include "ui/controls/Panel.h"
+#include "ui/controls/SpeedButton.h"
 
 #include <QApplication>
 #include <QPointingDevice>

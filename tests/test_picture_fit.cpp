@@ -1,4 +1,4 @@
-#include "ui/PictureFit.h"
+#include "ui/rules/PictureFit.h"
 
 #include "TestHelpers.h"
 

@@ -1,6 +1,6 @@
 #include "platform/Error.h"
 #include "platform/PictureLoader.h"
-#include "ui/PictureViews.h"
+#include "ui/prepare/PictureViews.h"
 
 #include <QDir>
 

@@ -9,11 +9,11 @@
 
 #include "platform/PictureLoader.h"
 #include "platform/Timer.h"
-#include "ui/EffectLabel.h"
-#include "ui/Gauge.h"
-#include "ui/ImageView.h"
-#include "ui/PicturePreparer.h"
-#include "ui/SpeedButton.h"
+#include "ui/controls/EffectLabel.h"
+#include "ui/controls/Gauge.h"
+#include "ui/controls/ImageView.h"
+#include "ui/controls/SpeedButton.h"
+#include "ui/prepare/PicturePreparer.h"
 
 #include <QPushButton>
 #include <QThread>

@@ -1,7 +1,7 @@
 // The rich-text view: loading a stop's text from the tour folder, the display
 // line count the text timer divides the track by, the one-line scroll of its
 // tick, and the line list of the information windows.
-#include "ui/RichTextView.h"
+#include "ui/controls/RichTextView.h"
 
 #include "TestHelpers.h"
 #include "TourFolder.h"

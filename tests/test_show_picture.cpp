@@ -3,8 +3,8 @@
 // picture that cannot be loaded changes nothing.
 #include "PictureWindows.h"
 
-#include "ui/ImageView.h"
-#include "ui/SpeedButton.h"
+#include "ui/controls/ImageView.h"
+#include "ui/controls/SpeedButton.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The skin: the BluePlastic sheet applied to the application, each section
 // selecting its own style, and the plain look when the skin is missing.
 #include "platform/Skin.h"
-#include "ui/Gauge.h"
-#include "ui/ListBox.h"
-#include "ui/Panel.h"
-#include "ui/SpeedButton.h"
+#include "ui/controls/Gauge.h"
+#include "ui/controls/ListBox.h"
+#include "ui/controls/Panel.h"
+#include "ui/controls/SpeedButton.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,13 +5,13 @@
 #include "PlayingTour.h"
 
 #include "startup/TextScale.h"
-#include "ui/Appearance.h"
-#include "ui/EffectLabel.h"
-#include "ui/Gauge.h"
-#include "ui/ImageView.h"
-#include "ui/Panel.h"
-#include "ui/SpeedButton.h"
 #include "ui/access/FocusRing.h"
+#include "ui/controls/EffectLabel.h"
+#include "ui/controls/Gauge.h"
+#include "ui/controls/ImageView.h"
+#include "ui/controls/Panel.h"
+#include "ui/controls/SpeedButton.h"
+#include "ui/rules/Appearance.h"
 
 #include <QPushButton>
 #include <QTextBlock>

@@ -1,11 +1,11 @@
 // The control classes the windows are built from: the effect label's sizing
 // and shadow, the speed buttons' glyphs, the gauge, the list box's click
 // events and the image control's drawing and mouse reports.
-#include "ui/EffectLabel.h"
-#include "ui/Gauge.h"
-#include "ui/ImageView.h"
-#include "ui/ListBox.h"
-#include "ui/SpeedButton.h"
+#include "ui/controls/EffectLabel.h"
+#include "ui/controls/Gauge.h"
+#include "ui/controls/ImageView.h"
+#include "ui/controls/ListBox.h"
+#include "ui/controls/SpeedButton.h"
 
 #include <QSignalSpy>
 #include <QTest>

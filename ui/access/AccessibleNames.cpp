@@ -1,8 +1,8 @@
 #include "ui/access/AccessibleNames.h"
 
-#include "ui/EffectLabel.h"
-#include "ui/ImageView.h"
 #include "ui/access/FocusRing.h"
+#include "ui/controls/EffectLabel.h"
+#include "ui/controls/ImageView.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

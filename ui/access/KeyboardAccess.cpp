@@ -1,12 +1,12 @@
 #include "ui/access/KeyboardAccess.h"
 
 #include "platform/Skin.h"
-#include "ui/ErrorBox.h"
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
-#include "ui/Unit3.h"
-#include "ui/Unit4.h"
 #include "ui/access/KeyCommands.h"
+#include "ui/forms/ErrorBox.h"
+#include "ui/forms/Unit1.h"
+#include "ui/forms/Unit2.h"
+#include "ui/forms/Unit3.h"
+#include "ui/forms/Unit4.h"
 
 #include <QApplication>
 #include <QKeyEvent>
