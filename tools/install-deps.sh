@@ -36,6 +36,9 @@ if [ "${1:-}" = "--test" ]; then
   # The kiosk as a museum installs it: a clean Debian 12 root booted under a
   # real systemd in a container.
   packages+=(debootstrap systemd-container)
+  # A sound server of the test's own, killed and started again under the
+  # playing player (tools/audio/test-lost-sound-server.sh).
+  packages+=(pulseaudio pulseaudio-utils)
 fi
 
 missing=()
