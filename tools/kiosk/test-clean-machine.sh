@@ -387,6 +387,9 @@ check_upgrade() {
   inside systemctl start sonavia-kiosk
   wait_for 30 status_is state waiting || return 1
   old=$(player_pid)
+  # A kiosk that has been up a while, as one is when it is upgraded (a player
+  # that ends within 10 s of its start counts as a quick failure).
+  sleep 10
   # The next version: the same package under a higher version number.
   rm -rf "$work/next" && dpkg-deb -R "$deb" "$work/next"
   sed -i "s/^Version: .*/Version: $next/" "$work/next/DEBIAN/control"
