@@ -291,7 +291,10 @@ QString flacMetadataFault(const QString &path)
                 return QStringLiteral("its FLAC metadata does not begin with a STREAMINFO block");
             if (length != streamInfoBytes)
                 return QStringLiteral("its FLAC STREAMINFO block is %1 bytes long, not 34").arg(length);
-            const QString fault = streamInfoFault(file.read(streamInfoBytes));
+            const QByteArray info = file.read(streamInfoBytes);
+            if (info.size() < streamInfoBytes)
+                return QStringLiteral("its FLAC metadata ends before its last block");
+            const QString fault = streamInfoFault(info);
             if (!fault.isEmpty())
                 return fault;
         } else if (type == streamInfo) {
