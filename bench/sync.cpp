@@ -4,6 +4,8 @@
 // another), paused and resumed several times. For every slide and every end
 // of a track it prints the audio position at that moment against the time the
 // catalogue gives. Goal: under 25 ms at every event, pauses included.
+// It fails (exit status 4) when the measurements cannot be the tour's: a
+// slide or an end missing, or one a second or more away from its time.
 //
 // Usage: bench-sync [seconds per track, default 20] [--no-pauses]
 //                   [--text-ms=N: each stop's text takes N ms to load, default 0]
@@ -11,6 +13,7 @@
 #include "catalogue/StopFileNames.h"
 #include "platform/Clock.h"
 #include "platform/ErrorReport.h"
+#include "platform/ForwardingMediaPlayer.h"
 #include "platform/SdlMediaPlayer.h"
 #include "platform/Timer.h"
 #include "playback/PlaybackScreen.h"
@@ -18,8 +21,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -30,6 +35,9 @@
 #include <vector>
 
 namespace {
+
+// No event measured is further from its time than the slides are apart.
+constexpr qint64 kPlausibleMs = 1000;
 
 class PrintedReport : public ErrorReport
 {
@@ -61,50 +69,45 @@ struct Measured
 
 // Passes everything to the SDL player and measures the end of each track at
 // the Open that follows it.
-class MeasuredPlayer : public MediaPlayer
+class MeasuredPlayer : public ForwardingMediaPlayer
 {
 public:
-    MeasuredPlayer(MediaPlayer &inner, const Clock &clock) : m_inner(inner), m_clock(clock) { }
+    MeasuredPlayer(MediaPlayer &inner, const Clock &clock) : ForwardingMediaPlayer(inner), m_clock(clock) { }
 
     std::vector<Measured> ends;
 
     void Open() override
     {
         if (m_played)
-            measureEnd(QStringLiteral("end of %1").arg(m_inner.FileName));
-        m_inner.FileName = FileName;
+            measureEnd(QStringLiteral("end of %1").arg(inner().FileName));
         m_played = false;
-        m_inner.Open();
+        ForwardingMediaPlayer::Open();
         m_lastPlaying = {};
     }
     void Play() override
     {
         m_played = true;
         m_lastPlaying = {};
-        m_inner.Play();
+        ForwardingMediaPlayer::Play();
     }
     void Pause() override
     {
         m_lastPlaying = {};
-        m_inner.Pause();
+        ForwardingMediaPlayer::Pause();
     }
-    qint32 Length() const override { return m_inner.Length(); }
-    Mode mode() const override { return m_inner.mode(); }
-    qint64 positionMs() const override { return m_inner.positionMs(); }
 
     // Called often while the track plays, so that an end that comes after the
     // audio has already stopped can still be measured.
     void sample()
     {
-        if (m_inner.mode() != Mode::Playing)
+        if (mode() != Mode::Playing)
             return;
         if (m_lastPlaying.atMs == 0)
             m_playedSinceMs = m_clock.nowMs();
-        const Sample now { m_clock.nowMs(), m_inner.positionMs() };
+        const Sample now { m_clock.nowMs(), positionMs() };
         // The device takes up to a buffer to start after Play; only the
         // steady part of each stretch of playing tells its pace.
-        if (m_lastPlaying.atMs > 0 && m_lastPlaying.atMs - m_playedSinceMs >= 200
-            && now.audioMs < m_inner.Length()) {
+        if (m_lastPlaying.atMs > 0 && m_lastPlaying.atMs - m_playedSinceMs >= 200 && now.audioMs < Length()) {
             m_realPlayedMs += now.atMs - m_lastPlaying.atMs;
             m_audioPlayedMs += now.audioMs - m_lastPlaying.audioMs;
         }
@@ -118,19 +121,20 @@ public:
         return m_realPlayedMs > 0 ? 100.0 * double(m_audioPlayedMs - m_realPlayedMs) / double(m_realPlayedMs)
                                   : 0.0;
     }
+    // How long the audio was seen playing steadily, in ms of the real clock.
+    qint64 playedMs() const { return m_realPlayedMs; }
 
     void measureEnd(const QString &what)
     {
-        qint64 audioMs = m_inner.positionMs();
+        qint64 audioMs = positionMs();
         // Once the audio has stopped its position stays at the length; where it
         // would be now follows from the last position seen while it played.
-        if (m_inner.mode() != Mode::Playing && m_lastPlaying.atMs > 0)
+        if (mode() != Mode::Playing && m_lastPlaying.atMs > 0)
             audioMs = m_lastPlaying.audioMs + (m_clock.nowMs() - m_lastPlaying.atMs);
-        ends.push_back({ what, audioMs - m_inner.Length() });
+        ends.push_back({ what, audioMs - Length() });
     }
 
 private:
-    MediaPlayer &m_inner;
     const Clock &m_clock;
     Sample m_lastPlaying {};
     bool m_played = false;
@@ -272,7 +276,18 @@ int main(int argc, char **argv)
     sdl.FileName = StopFileNames(0).audio;
     if (!ErrorReport::guard([&] { sdl.Open(); }))
         return 2;
+    // A track whose header does not give its length opens before its frames
+    // are counted; the catalogue's slides are laid out on that length.
+    QElapsedTimer measuring;
+    measuring.start();
+    while (!sdl.lengthKnown() && measuring.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const qint32 lengthMs = sdl.Length();
+    if (!sdl.lengthKnown() || lengthMs < 2000) {
+        std::fprintf(stderr, "bench-sync: the generated track's length is %d ms%s: nothing to measure\n",
+                     lengthMs, sdl.lengthKnown() ? "" : " (still being measured after 30 s)");
+        return 2;
+    }
 
     ResetCatalogue();
     for (qint32 i = 0; i < stopTotal; ++i) {
@@ -370,6 +385,34 @@ int main(int argc, char **argv)
     for (const Measured &m : all)
         worst = std::max<qint64>(worst, std::llabs(m.differenceMs));
     std::printf("goal under 25 ms: %s\n", worst < 25 ? "met" : "missed");
+
+    // What was measured must be the events named: every slide shown once,
+    // every end seen, each near its time. A figure beyond a slide's interval
+    // belongs to another event, or to none.
+    qint32 slidesPerStop = 0;
+    while ((slidesPerStop + 1) * 1000 < lengthMs)
+        ++slidesPerStop;
+    QStringList implausible;
+    if (screen.slides.size() != size_t(slidesPerStop) * stopTotal)
+        implausible << QStringLiteral("%1 slides shown, %2 due")
+                           .arg(screen.slides.size())
+                           .arg(slidesPerStop * stopTotal);
+    if (player.ends.size() != size_t(stopTotal))
+        implausible << QStringLiteral("%1 track ends seen, %2 due").arg(player.ends.size()).arg(stopTotal);
+    for (const Measured &m : all) {
+        if (std::llabs(m.differenceMs) >= kPlausibleMs)
+            implausible << QStringLiteral("%1 is %2 ms off").arg(m.what).arg(m.differenceMs);
+    }
+    if (player.playedMs() <= 0)
+        implausible << QStringLiteral("the audio was never seen playing");
+    if (!implausible.isEmpty()) {
+        std::fprintf(stderr, "bench-sync: the measurements are not those of the tour (%s)\n",
+                     qPrintable(implausible.join(QStringLiteral("; "))));
+        ErrorReport::setCurrent(nullptr);
+        return 4;
+    }
+    std::printf("measured: %zu slides and %zu track ends, each within %lld ms of its time\n",
+                screen.slides.size(), player.ends.size(), static_cast<long long>(kPlausibleMs));
     ErrorReport::setCurrent(nullptr);
     return rc != 0 ? rc : report.count() != 0 ? 1 : 0;
 }

@@ -36,6 +36,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/StopFileNames.h"
 #include "platform/ErrorReport.h"
+#include "platform/ForwardingMediaPlayer.h"
 #include "platform/PictureLoader.h"
 #include "platform/SdlMediaPlayer.h"
 #include "platform/Timer.h"
@@ -243,17 +244,10 @@ struct DeviceClock
 
 // Passes everything to the SDL player and restarts the device clock when a
 // track starts from its beginning.
-class TappedPlayer : public MediaPlayer
+class TappedPlayer : public ForwardingMediaPlayer
 {
 public:
-    TappedPlayer(SdlMediaPlayer &inner, DeviceClock &clock) : m_inner(inner), m_clock(clock)
-    {
-        m_inner.OnLengthKnown = [this] {
-            m_clock.setLength(m_inner.Length());
-            if (OnLengthKnown)
-                OnLengthKnown();
-        };
-    }
+    TappedPlayer(SdlMediaPlayer &sdl, DeviceClock &clock) : ForwardingMediaPlayer(sdl), m_clock(clock) { }
 
     std::vector<double> opens; // when each Open was called
     std::function<void()> beforeOpen;
@@ -263,8 +257,7 @@ public:
         if (beforeOpen)
             beforeOpen();
         opens.push_back(nowMs());
-        m_inner.FileName = FileName;
-        m_inner.Open();
+        ForwardingMediaPlayer::Open();
         if (!m_effect) {
             int rate = 0;
             Uint16 format = 0;
@@ -279,19 +272,19 @@ public:
     }
     void Play() override
     {
-        if (m_inner.mode() == Mode::Stopped)
-            m_clock.restart(m_inner.lengthKnown() ? m_inner.Length() : 0);
-        m_inner.Play();
+        if (mode() == Mode::Stopped)
+            m_clock.restart(lengthKnown() ? Length() : 0);
+        ForwardingMediaPlayer::Play();
     }
-    void Pause() override { m_inner.Pause(); }
-    qint32 Length() const override { return m_inner.Length(); }
-    void prepare(const QString &builtName) override { m_inner.prepare(builtName); }
-    bool lengthKnown() const override { return m_inner.lengthKnown(); }
-    Mode mode() const override { return m_inner.mode(); }
-    qint64 positionMs() const override { return m_inner.positionMs(); }
+
+protected:
+    void lengthBecameKnown() override
+    {
+        m_clock.setLength(Length());
+        ForwardingMediaPlayer::lengthBecameKnown();
+    }
 
 private:
-    SdlMediaPlayer &m_inner;
     DeviceClock &m_clock;
     bool m_effect = false;
 };
