@@ -393,7 +393,7 @@ int main(int argc, char **argv)
     while ((slidesPerStop + 1) * 1000 < lengthMs)
         ++slidesPerStop;
     QStringList implausible;
-    if (screen.slides.size() != size_t(slidesPerStop) * stopTotal)
+    if (slidesPerStop == 0 || screen.slides.size() != size_t(slidesPerStop) * stopTotal)
         implausible << QStringLiteral("%1 slides shown, %2 due")
                            .arg(screen.slides.size())
                            .arg(slidesPerStop * stopTotal);
