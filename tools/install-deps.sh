@@ -39,6 +39,9 @@ if [ "${1:-}" = "--test" ]; then
   # A sound server of the test's own, killed and started again under the
   # playing player (tools/audio/test-lost-sound-server.sh).
   packages+=(pulseaudio pulseaudio-utils)
+  # The metrics checked by promtool, and a fleet of kiosks served by node
+  # exporter and scraped by a real Prometheus (tools/fleet/test-fleet.sh).
+  packages+=(prometheus prometheus-node-exporter)
 fi
 
 missing=()
