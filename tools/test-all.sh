@@ -34,6 +34,9 @@ bash "$top/tools/atspi/test-screen-reader.sh" "$top/build-test"
 echo "== Kiosk on real screens (weston; Xvfb with openbox and without; input through xdotool)"
 timeout 600 bash "$top/tools/kiosk/test-real-screens.sh" "$top/build-test"
 
+echo "== A sound server lost in the middle of a stop, and back (a private PulseAudio)"
+timeout 180 bash "$top/tools/audio/test-lost-sound-server.sh" "$top/build-test"
+
 echo "== Kiosk status file on a full and on an unwritable file system"
 timeout 120 bash "$top/tools/kiosk/test-status-faults.sh" "$top/build-test"
 
