@@ -407,6 +407,31 @@ TEST(KioskMetrics, PromtoolFindsNothingToSayAboutTheText)
     }
 }
 
+// The shipped alert rules against their fleet of series, and the example
+// scrape configuration with them, as a museum's Prometheus reads them.
+TEST(FleetAlerts, TheRulesFireOnTheirFaultsAndTheExampleConfigurationIsValid)
+{
+    const QString promtool = QStandardPaths::findExecutable(QStringLiteral("promtool"));
+    if (promtool.isEmpty())
+        GTEST_SKIP() << "promtool is not installed (Debian's package prometheus)";
+    const QString folder = QStringLiteral(SONAVIA_SOURCE_DIR "/dist/prometheus");
+    const QStringList checks[] = {
+        { QStringLiteral("check"), QStringLiteral("rules"), QStringLiteral("sonavia-kiosk.rules.yml") },
+        { QStringLiteral("test"), QStringLiteral("rules"), QStringLiteral("sonavia-kiosk.rules.test.yml") },
+        { QStringLiteral("check"), QStringLiteral("config"), QStringLiteral("prometheus.example.yml") },
+    };
+    for (const QStringList &arguments : checks) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        QProcess run;
+        run.setWorkingDirectory(folder);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(promtool, arguments);
+        ASSERT_TRUE(run.waitForFinished(60000));
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode(), 0) << run.readAll().toStdString();
+    }
+}
+
 TEST(MetricsFile, IsWrittenWholeEveryFiveSecondsAndAtEachChangeOfState)
 {
     QTemporaryDir dir;
