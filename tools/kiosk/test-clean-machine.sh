@@ -18,19 +18,16 @@
 # Where no container can be booted, it says so in one line and fails.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-cache=${SONAVIA_CONTAINER_CACHE:-/var/cache/sonavia-test}
+# shellcheck source=tools/kiosk/container-lib.sh
+. "$top/tools/kiosk/container-lib.sh"
 deb=${1:-}
 
-say() { echo "clean-machine: $*"; }
-die() {
-  echo "clean-machine: $*" >&2
-  exit 1
-}
+say() { ct_say "$@"; }
+die() { ct_die "$@"; }
 
-[ "$(id -u)" -eq 0 ] || die "cannot boot a container here: this test needs root"
-for tool in debootstrap systemd-nspawn nsenter python3 dpkg-deb; do
-  command -v "$tool" >/dev/null || die "cannot boot a container here: $tool is missing (tools/install-deps.sh --test)"
-done
+# Root, the tools, and the clean root made once (see container-lib.sh).
+ct_setup clean-machine
+trap ct_cleanup EXIT
 if [ -z "$deb" ]; then
   SONAVIA_JOBS=${SONAVIA_JOBS:-$(nproc)} bash "$top/tools/check-package.sh" >/dev/null
   debs=("$top"/build-deb/sonavia-player_*.deb)
@@ -41,97 +38,15 @@ deb=$(cd "$(dirname "$deb")" && pwd)/$(basename "$deb")
 version=$(dpkg-deb -f "$deb" Version)
 
 started=$SECONDS
-work=$(mktemp -d /var/tmp/sonavia-clean-XXXXXX)
-nspawn_pid=
-pty_pid=
+work=$CT_WORK
 failures=()
-cleanup() {
-  if [ -n "$nspawn_pid" ] && kill -0 "$nspawn_pid" 2>/dev/null; then
-    kill -TERM "$nspawn_pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$nspawn_pid" 2>/dev/null || break; sleep 0.2; done
-    kill -KILL "$nspawn_pid" 2>/dev/null || true
-    wait "$nspawn_pid" 2>/dev/null || true
-  fi
-  [ -z "$pty_pid" ] || kill "$pty_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# --- The clean root, made once -------------------------------------------
-# The mirror of this machine's own apt sources: deb822 (URIs:) or one-line.
-mirror() {
-  local uri
-  uri=$(sed -n 's/^URIs:[[:space:]]*\([^[:space:]]*\).*/\1/p' /etc/apt/sources.list.d/*.sources 2>/dev/null |
-    grep -v security | head -n 1 || true)
-  [ -n "$uri" ] || uri=$(sed -n 's/^deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]*\)[[:space:]]\+bookworm[[:space:]].*/\2/p' \
-    /etc/apt/sources.list 2>/dev/null | head -n 1 || true)
-  echo "$uri"
-}
-template=$cache/bookworm-minbase
-if [ ! -x "$template/usr/lib/systemd/systemd" ]; then
-  uri=$(mirror)
-  [ -n "$uri" ] || die "cannot boot a container here: no Debian mirror in this machine's apt sources"
-  say "making a Debian 12 minbase root in $template (once)"
-  rm -rf "$template.new"
-  mkdir -p "$cache"
-  # A minbase system that boots: systemd as init, D-Bus and logind's PAM
-  # module, as every installed Debian 12 has.
-  debootstrap --variant=minbase --include=systemd-sysv,dbus,libpam-systemd bookworm \
-    "$template.new" "$uri" >"$cache/debootstrap.log" 2>&1 ||
-    die "cannot boot a container here: debootstrap failed (see $cache/debootstrap.log)"
-  rm -f "$template.new/etc/machine-id" && touch "$template.new/etc/machine-id"
-  mv "$template.new" "$template"
-fi
-mkdir -p "$cache/apt-archives/partial"
 
 # --- A fresh copy, booted ------------------------------------------------
-root=$work/root
-cp -a "$template" "$root"
-echo kiosk-test >"$root/etc/hostname"
+ct_boot kiosk-test
+root=$(ct_root kiosk-test)
 
-# The pseudo-terminal that stands in for tty1; its other side is read and
-# thrown away, so that what the unit writes to its terminal never blocks.
-python3 - "$work/pty" <<'EOF' &
-import os, pty, sys, time
-master, slave = pty.openpty()
-with open(sys.argv[1] + ".new", "w") as f:
-    f.write(os.ttyname(slave))
-os.rename(sys.argv[1] + ".new", sys.argv[1])
-os.set_blocking(master, False)
-while True:
-    try:
-        os.read(master, 65536)
-    except BlockingIOError:
-        time.sleep(0.2)
-    except OSError:
-        time.sleep(0.2)
-EOF
-pty_pid=$!
-for _ in $(seq 50); do [ -s "$work/pty" ] && break; sleep 0.1; done
-tty=$(cat "$work/pty")
-
-systemd-nspawn -q -b --register=no --keep-unit -D "$root" --console=passive \
-  --bind="$cache/apt-archives:/var/cache/apt/archives" --bind="$tty:/dev/tty1" \
-  >"$work/nspawn.log" 2>&1 &
-nspawn_pid=$!
-init=
-for _ in $(seq 100); do
-  init=$(ps -o pid= --ppid "$nspawn_pid" 2>/dev/null | head -n 1 | tr -d ' ' || true)
-  [ -n "$init" ] && break
-  kill -0 "$nspawn_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -n "$init" ] || die "cannot boot a container here: systemd-nspawn did not start ($(tail -n 3 "$work/nspawn.log" | tr '\n' ' '))"
-
-# in COMMAND...: runs COMMAND inside the container as root.
-inside() {
-  nsenter -t "$init" -a env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"
-}
-state=$(inside timeout 60 systemctl is-system-running --wait 2>/dev/null || true)
-case "$state" in
-  running | degraded) ;;
-  *) die "cannot boot a container here: its systemd says '$state' ($(tail -n 3 "$work/nspawn.log" | tr '\n' ' '))" ;;
-esac
+# inside COMMAND...: runs COMMAND inside the container as root.
+inside() { ct_inside kiosk-test "$@"; }
 say "booted systemd $(inside systemctl --version | head -n 1 | cut -d' ' -f2) in $((SECONDS - started)) s"
 
 # --- Checks --------------------------------------------------------------
@@ -195,18 +110,9 @@ chmod -R a+rX "$root/srv/sonavia"
 inside ln -sfn /srv/sonavia/tours/demo /srv/sonavia/tour
 
 # What this container lacks, for the test only: cage's headless backend and
-# the runtime folder that logind would make in /run/user (it makes no session
-# on a seat without a VT), made here as logind makes it, so that the unit's
-# sandbox is tested with the folder where a real machine has it.
+# the runtime folder that logind would make in /run/user (container-lib.sh).
+ct_kiosk_test_dropin kiosk-test
 uid=$(inside id -u sonavia-kiosk)
-inside install -d -m 700 -o sonavia-kiosk -g sonavia-kiosk "/run/user/$uid"
-mkdir -p "$root/etc/systemd/system/sonavia-kiosk.service.d"
-cat >"$root/etc/systemd/system/sonavia-kiosk.service.d/container-test.conf" <<EOF
-[Service]
-Environment=WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1
-Environment=XDG_RUNTIME_DIR=/run/user/$uid SDL_AUDIODRIVER=dummy
-EOF
-inside systemctl daemon-reload
 
 t0=$(now_ms)
 inside systemctl enable --now sonavia-kiosk >/dev/null 2>&1 || true
