@@ -1,5 +1,6 @@
 #include "kiosk/KioskSession.h"
 
+#include "kiosk/StaffKeys.h"
 #include "platform/ErrorReport.h"
 #include "playback/StopController.h"
 #include "ui/forms/ErrorBox.h"
@@ -58,8 +59,9 @@ KioskSession::KioskSession(TForm1 &form, const PlayerOptions &options, const QSt
 void KioskSession::attach(TForm1 &form)
 {
     m_form = &form;
-    m_form->setKioskMode(m_options.kiosk);
+    m_form->setMode(m_options.kiosk ? this : nullptr);
     if (m_options.kiosk) {
+        m_passOver = m_clock.createAlarm([this] { passOverFailedStop(); });
         // Kiosks are mostly touch screens: the map gets its back control.
         m_form->setMapBackControlShown(true);
         m_idle = std::make_unique<IdleWatch>(
@@ -83,12 +85,36 @@ KioskSession::~KioskSession()
     ErrorReport::setListener(nullptr);
     if (m_form && m_options.kiosk) {
         m_form->onTourEnded = nullptr;
-        m_form->setKioskMode(false);
+        m_form->setMode(nullptr);
     }
     if (m_options.kiosk && m_errorBox)
         m_errorBox->setSelfCloseMs(0);
     if (m_options.hideCursor)
         QApplication::restoreOverrideCursor();
+}
+
+bool KioskSession::mayExitNow() const
+{
+    return KioskStaffKeysHeld();
+}
+
+void KioskSession::stopCouldNotStart(qint32 index)
+{
+    // Once the error is reported: the next turn of the event loop.
+    m_passOverStop = index;
+    m_passOver->setDeadline(m_clock.nowMs());
+}
+
+void KioskSession::passOverFailedStop()
+{
+    // Unless a stop chosen since, or a reset, has taken the failed one's place.
+    if (m_form->controller().currentStop() != m_passOverStop)
+        return;
+    // As at the end of its track: the next stop starts, or after the last
+    // one the tour ends. Each stop is tried once on the way, so a tour that
+    // is broken throughout ends after one pass.
+    ErrorReport::guard([this] { m_form->timerForEndTimer(m_form->timerForEnd); });
+    m_form->showPausedState();
 }
 
 KioskStatus KioskSession::status() const

@@ -1,11 +1,13 @@
 // The kiosk mode of the player and its monitoring, wired to the main window:
-// the staff-only exit, the hidden pointer, the return to the start-up state
-// after a visitor has gone, the error boxes that close themselves, the status
-// file with its heartbeat, the service manager's readiness and watchdog, and
-// the hand-over to an upgraded program at an idle moment. Made by the entry
-// point in two steps: before the main window, so that an error of the tour's
-// start-up is counted and written and the watchdog is fed while its box is
-// open, and attached to the window once it is made. May include ui/.
+// the staff-only exit, stops that cannot start passed over, the hidden
+// pointer, the return to the start-up state after a visitor has gone, a cover
+// that keeps failing reported once, the error boxes that close themselves,
+// the status file with its heartbeat, the service manager's readiness and
+// watchdog, and the hand-over to an upgraded program at an idle moment. Made
+// by the entry point in two steps: before the main window, so that an error
+// of the tour's start-up is counted and written and the watchdog is fed while
+// its box is open, and attached to the window once it is made, as the mode it
+// runs in (Form1Mode.h). May include ui/.
 #pragma once
 
 #include "kiosk/IdleWatch.h"
@@ -13,6 +15,7 @@
 #include "kiosk/ServiceNotifier.h"
 #include "kiosk/StatusFile.h"
 #include "startup/CommandLine.h"
+#include "ui/forms/Form1Mode.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -23,7 +26,7 @@
 class ErrorBoxReport;
 class TForm1;
 
-class KioskSession : public QObject
+class KioskSession : public QObject, private Form1Mode
 {
     Q_OBJECT
 
@@ -43,7 +46,8 @@ public:
                  ErrorBoxReport *errorBox, QDateTime startTime = QDateTime::currentDateTime());
     ~KioskSession() override;
 
-    // Takes the main window into the session: kiosk mode, the idle watch.
+    // Takes the main window into the session: in kiosk mode the session is
+    // the mode it runs in, and the idle watch starts.
     void attach(TForm1 &form);
 
     // What the status file says now.
@@ -65,6 +69,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The kiosk's answers to the main window. "Выход" and the window's close
+    // command end the program only while the staff keys (Ctrl+Alt) are held.
+    bool mayExitNow() const override;
+    // Once the stop's error is reported, the tour goes on with the next stop
+    // as at the end of a track, and the last one's failure ends the tour as
+    // its end would.
+    void stopCouldNotStart(qint32 index) override;
+    // Once for a run of the same failure: nobody is there to read it again
+    // at each return to the start.
+    bool reportsRepeatedCoverFailure() const override { return false; }
+    void passOverFailedStop();
+
     void publish();
     void look();
 
@@ -83,4 +99,7 @@ private:
     // Looks once a second until the idle watch takes over (and always when
     // there is a status file but no kiosk).
     std::unique_ptr<Timer> m_tick;
+    // Wakes on the next turn of the event loop after a stop failed to start.
+    std::unique_ptr<Clock::Alarm> m_passOver;
+    qint32 m_passOverStop = -1;
 };

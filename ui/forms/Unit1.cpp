@@ -1,7 +1,6 @@
 #include "ui/forms/Unit1.h"
 
 #include "catalogue/Catalogue.h"
-#include "kiosk/StaffKeys.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
@@ -14,7 +13,9 @@
 #include "playback/StopController.h"
 #include "ui/access/AccessibleNames.h"
 #include "ui/access/FocusRing.h"
+#include "ui/access/KeyCommandRunner.h"
 #include "ui/access/KeyboardAccess.h"
+#include "ui/access/MapFocus.h"
 #include "ui/controls/EffectLabel.h"
 #include "ui/controls/Gauge.h"
 #include "ui/controls/ImageView.h"
@@ -27,17 +28,16 @@
 #include "ui/forms/Unit2.h"
 #include "ui/forms/Unit3.h"
 #include "ui/forms/Unit4.h"
-#include "ui/prepare/FirstFrameMemory.h"
+#include "ui/prepare/FirstFrame.h"
 #include "ui/prepare/PicturePreparer.h"
 #include "ui/prepare/PictureViews.h"
-#include "ui/prepare/ReadAhead.h"
+#include "ui/prepare/StartupReads.h"
 #include "ui/rules/Appearance.h"
 #include "ui/rules/Layout.h"
 #include "ui/rules/PictureFit.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QGuiApplication>
 #include <QInputDevice>
 #include <QKeyEvent>
@@ -45,7 +45,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleHints>
-#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -127,128 +126,14 @@ bool touchScreenPresent()
 // The back control on the map: large enough for a finger (about 15 mm on a
 // 96 dpi screen) and away from the map's edge.
 constexpr QRect kMapBackGeometry(16, 16, 176, 64);
-// Room kept around a focused hotspot when the map pans to it.
-constexpr qint32 kMapFocusMarginPx = 40;
 
 bool s_stopTextInSteps = true;
 
-const QString kCoverName = QStringLiteral("Images\\oblozhka.jpg");
-const QString kLogoName = QStringLiteral("logoImage.bmp");
-
-// The cover decoded for a picture panel of `panel`'s size. A cover the panel
-// shows stretched comes scaled as the panel would draw it, so that the first
-// paint only copies it (at start-up the scaling runs on the reading thread).
-Picture loadCover(QSize panel)
-{
-    Picture cover = PictureLoader::load(
-        kCoverName, [panel](QSize natural) { return CoverFit(natural, panel, nullptr).size(); });
-    bool stretch = false;
-    const QSize shown = CoverFit(QSize(cover.naturalWidth, cover.naturalHeight), panel, &stretch).size();
-    if (stretch && !shown.isEmpty())
-        cover.image = scaledTo(cover.image, shown);
-    return cover;
-}
-
-// The stop list's rows: each stop's number, a full stop and its name.
-QStringList stopListItems(const std::vector<ekskursija> &records, qint32 count)
-{
-    QStringList items;
-    items.reserve(count);
-    for (qint32 i = 0; i < count; ++i)
-        items.append(QString::number(i + 1) + QLatin1Char('.') + records[size_t(i)].name);
-    return items;
-}
-
-// The logo's white is drawn transparent.
-const QColor kLogoTransparent(255, 255, 255);
-
-Picture loadLogo(QSize size)
-{
-    return PictureLoader::load(kLogoName, [size](QSize) { return size; });
-}
-
-// A picture of the first frame read ahead for the size its step will ask
-// for, which follows from the screen's alone; the read writes only here until
-// the step takes it.
-struct PictureRead
-{
-    // A valid `transparent` keys the picture as its image control will.
-    PictureRead(QSize forSize, Picture (*load)(QSize), QColor transparent = QColor()) : size(forSize)
-    {
-        read = std::make_unique<ReadAhead>([this, load, transparent] {
-            picture = load(size);
-            if (transparent.isValid())
-                keyed = ImageView::keyedImage(picture.image, transparent);
-        });
-    }
-
-    const QSize size;
-    Picture picture;
-    // The picture's image keyed, when a transparent colour was given.
-    QImage keyed;
-    // After the result it writes: destroyed, and so waited for, first.
-    std::unique_ptr<ReadAhead> read;
-};
-
-// The picture `load` gives for `size`: the one read ahead, taken with its
-// error, when it was read for that size and not taken yet; else read now.
-// `keyed`, when given, receives the read's keyed image (null when read now).
-Picture takeOrLoad(PictureRead *ahead, QSize size, Picture (*load)(QSize), QImage *keyed = nullptr)
-{
-    if (ahead && ahead->read && ahead->size == size) {
-        const std::unique_ptr<ReadAhead> read = std::move(ahead->read);
-        read->take();
-        if (keyed)
-            *keyed = std::move(ahead->keyed);
-        return std::move(ahead->picture);
-    }
-    return load(size);
-}
-
-// The catalogue read ahead of its step, into records of its own; the read
-// writes only here until its step takes it.
-struct CatalogueRead
-{
-    explicit CatalogueRead(QString readIn) : folder(std::move(readIn))
-    {
-        // Nothing reads the catalogue's globals before its step: no event is
-        // handled while the window is made. The read gives way rather than
-        // runs behind: its step waits for it, and on two processors a read
-        // that ran only where no other thread wanted one waited through the
-        // whole making of the window (10,000 stops: 16 ms of work).
-        read = std::make_unique<ReadAhead>(
-            [this] {
-                LoadCatalogue(stops);
-                items = stopListItems(stops, qint32(stops.size()));
-            },
-            ReadAhead::Priority::GivingWay);
-    }
-
-    const QString folder;
-    std::vector<ekskursija> stops;
-    // The stop list's rows, made from the records just read.
-    QStringList items;
-    // After the results it writes: destroyed, and so waited for, first.
-    std::unique_ptr<ReadAhead> read;
-};
-
-// Begun by readCatalogueAhead for the next main window.
-std::unique_ptr<CatalogueRead> s_catalogueAhead;
-
 } // namespace
-
-// The files of the first frame, read while the controls are made; each read
-// writes only its own result here until its step takes it.
-struct TForm1::StartupReads
-{
-    std::unique_ptr<CatalogueRead> catalogue;
-    std::unique_ptr<PictureRead> cover;
-    std::unique_ptr<PictureRead> logo;
-};
 
 void TForm1::readCatalogueAhead()
 {
-    s_catalogueAhead = std::make_unique<CatalogueRead>(QDir::currentPath());
+    StartupReads::readCatalogueAhead();
 }
 
 void TForm1::setStopTextInStepsForNew(bool inSteps)
@@ -268,6 +153,7 @@ TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
     if (!m_mediaplayer)
         m_mediaplayer = std::make_unique<SdlMediaPlayer>();
     m_screen = std::make_unique<Form1Screen>(*this);
+    m_firstFrame = std::make_unique<FirstFrame>(*this);
     m_preparer = std::make_unique<PicturePreparer>();
     // The start-up's decodes (the map, the selected stop) wait for the first
     // frame; should none come (a window never shown), they start soon anyway.
@@ -280,7 +166,6 @@ TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
         ThreadShare::makeQtPoolThreadsHere();
         m_preparer->releaseWorkers();
     });
-    QTimer::singleShot(2000, this, [this] { runAfterFirstFrame(); });
     // The screen reaches the controls only when the controller asks it
     // something, which no event can do before the controls exist.
     m_controller = std::make_unique<StopController>(*m_screen, *m_mediaplayer, *m_clock);
@@ -288,13 +173,8 @@ TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
         if (onTourEnded)
             onTourEnded();
     };
-    m_passOver = m_clock->createAlarm([this] { passOverFailedStop(); });
     m_controller->onStartFailed = [this](qint32 index) {
-        if (!m_kiosk)
-            return;
-        // Once the error is reported: the next turn of the event loop.
-        m_passOverStop = index;
-        m_passOver->setDeadline(m_clock->nowMs());
+        m_mode->stopCouldNotStart(index);
     };
     // Errors are logged with the stop that was playing.
     ErrorReport::setStopNumber([this] { return std::max(0, m_controller->currentStop() + 1); });
@@ -310,8 +190,8 @@ TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
         // thread, which the cover's and the logo's decodes would otherwise
         // keep waiting for a processor on a two-core kiosk. Both decodes
         // are still done long before the controls are.
-        beginFirstFrameMemory(l.form);
-        beginStartupReads(l);
+        m_firstFrame->prepareMemory(l.form, [this] { create(); });
+        m_startupReads = std::make_unique<StartupReads>(l.sPanel1.size(), l.logoImage.size());
     }
     // Before the controls exist, so that each is named as it is made.
     AccessibleNames::install();
@@ -326,54 +206,13 @@ TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
             // A start that failed before the layout for the screen leaves
             // the window as stored, with its frame, before the error is
             // shown in it.
-            if (m_flagsAsStored && !m_laidOutForScreen) {
-                m_firstFrameMemory.reset();
-                // All of them: the platform window's may have been filled
-                // in. The geometry again, as set, for the client area: a
-                // window's flags keep only its frame's position.
-                const QRect stored = geometry();
-                setWindowFlags(*m_flagsAsStored);
-                setGeometry(stored);
-            }
+            if (!m_laidOutForScreen)
+                m_firstFrame->undoPreparation();
             throw;
         }
     });
     // A read whose step was not reached is waited for and dropped.
     m_startupReads.reset();
-}
-
-void TForm1::beginStartupReads(const Layout::MainLayout &layout)
-{
-    m_startupReads = std::make_unique<StartupReads>();
-    StartupReads &reads = *m_startupReads;
-    // A read begun before the application object, in this folder, is taken
-    // over; one begun elsewhere is waited for and dropped.
-    std::unique_ptr<CatalogueRead> ahead = std::move(s_catalogueAhead);
-    if (ahead && ahead->folder == QDir::currentPath()) {
-        reads.catalogue = std::move(ahead);
-    } else {
-        if (ahead) {
-            // The dropped read moved the reader's state on.
-            ahead.reset();
-            ResetCatalogue();
-        }
-        reads.catalogue = std::make_unique<CatalogueRead>(QDir::currentPath());
-    }
-    reads.cover = std::make_unique<PictureRead>(layout.sPanel1.size(), loadCover);
-    reads.logo = std::make_unique<PictureRead>(layout.logoImage.size(), loadLogo, kLogoTransparent);
-}
-
-void TForm1::beginFirstFrameMemory(const QRect &form)
-{
-    if (!ReadAhead::inBackgroundForNew())
-        return;
-    // The flags and size the layout for the screen gives the window; there,
-    // setting them again changes nothing.
-    m_flagsAsStored = windowFlags();
-    setWindowFlag(Qt::FramelessWindowHint, true);
-    setGeometry(form);
-    create();
-    m_firstFrameMemory = std::make_unique<FirstFrameMemory>(*this, form.size());
 }
 
 TForm1::~TForm1()
@@ -384,7 +223,7 @@ TForm1::~TForm1()
     m_controller.reset();
     // Then the decodes, whose results must not reach a half-destroyed window.
     m_preparer.reset();
-    m_firstFrameMemory.reset();
+    m_firstFrame.reset();
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -596,6 +435,39 @@ void TForm1::connectHandlers()
                 ErrorReport::guard([&] { kartaMouseUp(karta, button, shift, at.x(), at.y()); });
             });
 
+    // The key commands run the handlers of the controls they stand for, with
+    // those controls as the sender, as their clicks do.
+    const auto handler = [this](auto *control, void (TForm1::*run)(QObject *)) {
+        return [this, control, run] {
+            (this->*run)(control);
+        };
+    };
+    KeyCommandRunner::Window keys;
+    keys.window = this;
+    keys.stopList = spisokeksk;
+    keys.zoom = zoom;
+    keys.dezoom = dezoom;
+    keys.mapShown = [this] {
+        return isMapShown();
+    };
+    keys.playing = [this] {
+        return playing();
+    };
+    keys.chooseListedStop = handler(spisokeksk, &TForm1::spisokekskDblClick);
+    keys.play = handler(play, &TForm1::playClick);
+    keys.pause = handler(stopMC, &TForm1::stopMCClick);
+    keys.next = handler(nexttrac, &TForm1::nexttracClick);
+    keys.previous = handler(prevtrac, &TForm1::prevtracClick);
+    keys.openMap = handler(sButton1, &TForm1::sButton1Click);
+    keys.instructions = handler(audioexp, &TForm1::audioexpClick);
+    keys.zoomIn = handler(zoom, &TForm1::zoomClick);
+    keys.zoomOut = handler(dezoom, &TForm1::dezoomClick);
+    keys.startFromMap = [this](qint32 index) {
+        m_controller->StartStop(index);
+        ShowPanels();
+    };
+    m_keys = std::make_unique<KeyCommandRunner>(std::move(keys), *m_mapFocus);
+
     // The timers tick into the controller, which wires them itself; they
     // report their own ticks' errors.
 }
@@ -612,15 +484,11 @@ void TForm1::FormCreate(QObject *)
     QStringList readItems;
     {
         const ErrorReport::FileScope scope(CatalogueFileName());
-        if (m_startupReads && m_startupReads->catalogue) {
-            // Read while the controls were made; its error is raised here.
-            const std::unique_ptr<CatalogueRead> catalogue = std::move(m_startupReads->catalogue);
-            catalogue->read->take();
-            stops = std::move(catalogue->stops);
-            readItems = std::move(catalogue->items);
-        } else {
+        // Read while the controls were made; its error is raised here.
+        if (m_startupReads)
+            readItems = m_startupReads->takeCatalogue(stops);
+        else
             LoadCatalogue(stops);
-        }
     }
 
     layOutForScreen();
@@ -635,7 +503,7 @@ void TForm1::FormCreate(QObject *)
     // with the records.
     const qint32 count = UsableStopCount();
     const QStringList items
-        = readItems.size() >= count ? readItems.first(count) : stopListItems(stops, count);
+        = readItems.size() >= count ? readItems.first(count) : StartupReads::stopListRows(stops, count);
     spisokeksk->addItems(items);
     // Selecting from code fires no click: nothing starts playing.
     spisokeksk->setItemIndex(0);
@@ -677,8 +545,8 @@ void TForm1::layOutForScreen()
     const QSize logoSize = logoImage->size();
     QImage keyedLogo;
     const Picture logo
-        = takeOrLoad(m_startupReads ? m_startupReads->logo.get() : nullptr, logoSize, loadLogo, &keyedLogo);
-    logoImage->setKeyedPicture(logo, kLogoTransparent, keyedLogo);
+        = m_startupReads ? m_startupReads->takeLogo(logoSize, &keyedLogo) : StartupReads::loadLogo(logoSize);
+    logoImage->setKeyedPicture(logo, StartupReads::kLogoTransparent, keyedLogo);
     logoImage->setStretch(true);
 
     spisokeksk->setGeometry(l.spisokeksk);
@@ -706,11 +574,11 @@ void TForm1::showCover()
 {
     // The cover: never offered in the enlarged view, so zoom stays disabled.
     const QSize panel = sPanel1->size();
-    const ErrorReport::FileScope scope(kCoverName);
+    const ErrorReport::FileScope scope(StartupReads::kCoverName);
     Picture cover;
     try {
         // At start-up it was read while the controls were made.
-        cover = takeOrLoad(m_startupReads ? m_startupReads->cover.get() : nullptr, panel, loadCover);
+        cover = m_startupReads ? m_startupReads->takeCover(panel) : StartupReads::loadCover(panel);
     } catch (const Error &e) {
         m_coverFailure.emplace(e.message(), e.file());
         throw;
@@ -834,7 +702,7 @@ void TForm1::sButton1Click(QObject *)
         Form4->hide();
     mapBack->setVisible(m_mapBackShown);
     mapBack->raise();
-    mapFocusRing->setVisible(m_mapFocus >= 0 && m_keyboard->keyboardInUse());
+    m_mapFocus->mapShown(m_keyboard->keyboardInUse());
 }
 
 void TForm1::kartaMouseDown(QObject *, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y)
@@ -869,7 +737,8 @@ void TForm1::prosmotrClick(QObject *)
 }
 
 // The four tick handlers are the controller's ticks under the window's names;
-// the timers call the controller directly, and nothing calls these.
+// the timers call the controller directly. Only a mode that passes over a
+// stop that cannot start calls timerForEndTimer, as that stop's end.
 void TForm1::timerforpictureTimer(const Timer *)
 {
     m_controller->timerforpictureTimer();
@@ -886,7 +755,7 @@ void TForm1::kartaMouseMove(QObject *, Qt::KeyboardModifiers, int X, int Y)
 
 void TForm1::exitClick(QObject *)
 {
-    if (m_kiosk && !KioskStaffKeysHeld())
+    if (!m_mode->mayExitNow())
         return;
     m_closing = true;
     close();
@@ -1046,40 +915,22 @@ void TForm1::keyPressEvent(QKeyEvent *event)
 
 bool TForm1::event(QEvent *event)
 {
-    const bool firstPaint = event->type() == QEvent::Paint && m_preparer && !m_firstPainted;
+    const bool paint = event->type() == QEvent::Paint;
     const bool handled = QWidget::event(event);
-    if (firstPaint) {
-        m_firstPainted = true;
-        // Once this paint has been flushed to the screen.
-        QTimer::singleShot(0, this, [this] { runAfterFirstFrame(); });
-    }
+    if (paint && m_firstFrame)
+        m_firstFrame->painted();
     return handled;
 }
 
 void TForm1::afterFirstFrame(std::function<void()> work)
 {
-    if (!m_afterFirstFrameDone) {
-        m_afterFirstFrame.push_back(std::move(work));
-        return;
-    }
-    QTimer::singleShot(0, this, [work = std::move(work)] { ErrorReport::guard(work); });
-}
-
-void TForm1::runAfterFirstFrame()
-{
-    if (m_afterFirstFrameDone)
-        return;
-    m_afterFirstFrameDone = true;
-    // Work added by work run here is queued behind it.
-    const std::vector<std::function<void()>> work = std::exchange(m_afterFirstFrame, {});
-    for (const std::function<void()> &w : work)
-        ErrorReport::guard(w);
+    m_firstFrame->afterFirstFrame(std::move(work));
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    // A kiosk's visitor cannot close it; staff hold Ctrl+Alt.
-    if (m_kiosk && !m_closing && !KioskStaffKeysHeld()) {
+    // Unless the mode keeps the visitor in (a kiosk's staff hold Ctrl+Alt).
+    if (!m_closing && !m_mode->mayExitNow()) {
         event->ignore();
         return;
     }
@@ -1108,16 +959,9 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-void TForm1::passOverFailedStop()
+void TForm1::setMode(Form1Mode *mode)
 {
-    // Unless a stop chosen since, or a reset, has taken the failed one's place.
-    if (!m_kiosk || m_controller->currentStop() != m_passOverStop)
-        return;
-    // As at the end of its track: the next stop starts, or after the last
-    // one the tour ends. Each stop is tried once on the way, so a tour that
-    // is broken throughout ends after one pass.
-    ErrorReport::guard([this] { m_controller->timerForEndTimer(); });
-    showPausedState();
+    m_mode = mode ? mode : &Form1Mode::desktop();
 }
 
 void TForm1::ResetToStart()
@@ -1151,12 +995,13 @@ void TForm1::ResetToStart()
         focus->clearFocus();
     showPausedState();
     // A cover that fails as it failed last time (the tour folder gone from
-    // under a running kiosk) is tried again in silence: it was reported once.
+    // under a running kiosk) is tried again in silence where the mode
+    // reports it once.
     const std::optional<std::pair<QString, QString>> lastFailure = m_coverFailure;
     try {
         showCover();
     } catch (const Error &) {
-        if (lastFailure && m_coverFailure == lastFailure)
+        if (lastFailure && m_coverFailure == lastFailure && !m_mode->reportsRepeatedCoverFailure())
             return;
         throw;
     }
@@ -1178,6 +1023,7 @@ void TForm1::createAccessControls()
     mapFocusRing = new FocusRing(karta);
     mapFocusRing->setObjectName(QStringLiteral("mapFocusRing"));
     mapFocusRing->hide();
+    m_mapFocus = std::make_unique<MapFocus>(*karta, *mapFocusRing, *spisokeksk);
 
     AccessibleNames::nameAll(this);
     m_keyboard = new KeyboardAccess(*this);
@@ -1221,100 +1067,15 @@ void TForm1::showPausedState()
     progress->setAccessibleDescription(paused ? QString::fromUtf16(u"Пауза") : QString());
 }
 
+qint32 TForm1::mapFocusIndex() const
+{
+    return m_mapFocus->index();
+}
+
 bool TForm1::runKeyCommand(KeyCommand command)
 {
     bool handled = true;
-    ErrorReport::guard([&] {
-        switch (command) {
-        case KeyCommand::None:
-            handled = false;
-            break;
-        case KeyCommand::Activate:
-            if (isMapShown()) {
-                startFocusedHotspot();
-            } else if (QWidget *focus = focusWidget(); focus == spisokeksk) {
-                spisokekskDblClick(spisokeksk);
-            } else if (auto *button = qobject_cast<QPushButton *>(focus);
-                       button && button->isVisible() && button->isEnabled()) {
-                button->click();
-            } else {
-                handled = false;
-            }
-            break;
-        case KeyCommand::PlayPause:
-            if (playing())
-                stopMCClick(stopMC);
-            else
-                playClick(play);
-            break;
-        case KeyCommand::Play:
-            if (!playing())
-                playClick(play);
-            break;
-        case KeyCommand::Pause:
-            if (playing())
-                stopMCClick(stopMC);
-            break;
-        case KeyCommand::Next:
-            nexttracClick(nexttrac);
-            break;
-        case KeyCommand::Previous:
-            prevtracClick(prevtrac);
-            break;
-        case KeyCommand::OpenMap:
-            if (!isMapShown())
-                sButton1Click(sButton1);
-            break;
-        case KeyCommand::Instructions:
-            audioexpClick(audioexp);
-            break;
-        case KeyCommand::ZoomIn:
-            if (zoom->isEnabled() && !isMapShown())
-                zoomClick(zoom);
-            break;
-        case KeyCommand::ZoomOut:
-            if (dezoom->isEnabled() && !isMapShown())
-                dezoomClick(dezoom);
-            break;
-        case KeyCommand::MapNext:
-            moveMapFocus(+1);
-            break;
-        case KeyCommand::MapPrevious:
-            moveMapFocus(-1);
-            break;
-        }
-    });
+    ErrorReport::guard([&] { handled = m_keys->run(command); });
     showPausedState();
     return handled;
-}
-
-void TForm1::moveMapFocus(int step)
-{
-    const qint32 count = UsableStopCount();
-    qint32 next = -1;
-    // The first move stands on the stop chosen in the list, when it has a hotspot.
-    if (m_mapFocus < 0 && HasHotspot(stops, count, spisokeksk->itemIndex()))
-        next = spisokeksk->itemIndex();
-    else
-        next = NextHotspot(stops, count, m_mapFocus, step);
-    if (next < 0)
-        return;
-    m_mapFocus = next;
-    const ekskursija &record = stops[size_t(next)];
-    const QPoint centre(record.x, record.y);
-    karta->move(PanToShow(karta->geometry(), centre, screenSize(), kMapFocusMarginPx));
-    mapFocusRing->centreOn(centre);
-    mapFocusRing->setAccessibleName(spisokeksk->item(next) ? spisokeksk->item(next)->text() : record.name);
-    mapFocusRing->show();
-    mapFocusRing->raise();
-}
-
-void TForm1::startFocusedHotspot()
-{
-    // As a press on the hotspot: the stop starts and the panels come back,
-    // without the enlarged view.
-    if (!HasHotspot(stops, UsableStopCount(), m_mapFocus))
-        return;
-    m_controller->StartStop(m_mapFocus);
-    ShowPanels();
 }

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/MediaPlayer.h"
 #include "ui/access/KeyCommands.h"
+#include "ui/forms/Form1Mode.h"
 #include "ui/rules/ClickTail.h"
 #include "ui/rules/MapRules.h"
 
@@ -20,16 +21,17 @@
 #include <memory>
 #include <optional>
 #include <utility>
-#include <vector>
 
 class EffectLabel;
-class FirstFrameMemory;
+class FirstFrame;
 class FocusRing;
 class KeyboardAccess;
+class KeyCommandRunner;
 class Gauge;
 class ImageView;
 class Form1Screen;
 class ListBox;
+class MapFocus;
 class Panel;
 struct PictureViews;
 class PicturePreparer;
@@ -38,11 +40,9 @@ class QPushButton;
 class RichTextView;
 class Skin;
 class SpeedButton;
+class StartupReads;
 class StopController;
 class Timer;
-namespace Layout {
-struct MainLayout;
-}
 
 class TForm1 : public QWidget
 {
@@ -63,11 +63,11 @@ public:
     // the start, as a program without an event loop needs.
     static void setStopTextInStepsForNew(bool inSteps);
     // Begins reading the current folder's catalogue on a thread of its own
-    // (ReadAhead.h), for the program's start, before the application object
-    // is made: the next main window made in the same folder takes that read
-    // at its step instead of reading again, with the same error there; one
-    // made in another folder drops it. Called on the thread the windows are
-    // made on.
+    // (StartupReads.h), for the program's start, before the application
+    // object is made: the next main window made in the same folder takes that
+    // read at its step instead of reading again, with the same error there;
+    // one made in another folder drops it. Called on the thread the windows
+    // are made on.
     static void readCatalogueAhead();
 
     // Runs `work` once the window's first frame has been painted and
@@ -180,21 +180,22 @@ public:
     // too large for the panel is seen only in the enlarged window.
     bool isFullPictureShown() const { return fullPictureShown; }
 
-    // In kiosk mode "Выход" and the window's close command end the program
-    // only while the staff keys (Ctrl+Alt) are held, and a stop that cannot
-    // start (its picture or its track is broken) is passed over: once its
-    // error is reported, the tour goes on with the next stop as at the end of
-    // a track, and the last one's failure ends the tour as its end would.
-    void setKioskMode(bool kiosk) { m_kiosk = kiosk; }
-    bool kioskMode() const { return m_kiosk; }
+    // The mode the window runs in (Form1Mode.h): whether "Выход" and the
+    // window's close command end the program now, what becomes of a stop
+    // that cannot start, and whether a cover that keeps failing is reported
+    // each time. The desktop's until set; null sets it back, as a mode must
+    // before it is destroyed.
+    void setMode(Form1Mode *mode);
+    // A mode other than the desktop's is set (the kiosk's).
+    bool kioskMode() const { return m_mode != &Form1Mode::desktop(); }
 
     // Back to the state after start-up, for the next visitor: the stop
     // silenced, the map, the enlarged view and both information windows
     // closed, the cover and the tour's title shown, the text empty, row 0
     // selected, the gauge at 0. Raises the picture loader's error when the
-    // cover cannot be loaded, the rest done first; but only once for a run
-    // of the same failure: while the cover fails as it failed at its last
-    // load, it is tried in silence.
+    // cover cannot be loaded, the rest done first; but where the mode reports
+    // a repeated failure once, only once for a run of the same failure: while
+    // the cover fails as it failed at its last load, it is tried in silence.
     void ResetToStart();
     // Runs when the last stop of the tour has played to its end.
     std::function<void()> onTourEnded;
@@ -215,7 +216,7 @@ public:
     // The ring the keyboard moves from hotspot to hotspot on the map, and the
     // stop it stands on (-1 before a key has moved it).
     FocusRing *mapFocusRing = nullptr;
-    qint32 mapFocusIndex() const { return m_mapFocus; }
+    qint32 mapFocusIndex() const;
     bool isMapShown() const;
 
     // Carries out a key's command (KeyCommands.h) in the window's present
@@ -231,6 +232,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // Tells the first frame's work of the window's first paint.
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // Drops the rest of a click sequence whose press on the map started a stop.
@@ -250,21 +252,9 @@ private:
     void showEnlargedViewAgain();
     // The cover in the picture panel, fitted as at start-up.
     void showCover();
-    // A kiosk's stop whose start failed: the tour goes on after it.
-    void passOverFailedStop();
     void createAccessControls();
-    // Begins reading the catalogue, the cover and the logo on threads of
-    // their own (ReadAhead.h) while the controls are made; FormCreate takes
-    // each at its step.
-    void beginStartupReads(const Layout::MainLayout &layout);
-    // Gives the window its full-screen flags and size and makes the memory of
-    // its first frame ready on a thread (FirstFrameMemory.h) while the
-    // controls are made; it is done before the window's first paint.
-    void beginFirstFrameMemory(const QRect &form);
     // The stop's audio plays (not paused, not ended, not failed).
     bool playing() const;
-    void moveMapFocus(int step);
-    void startFocusedHotspot();
 
     std::unique_ptr<Clock> m_realClock;
     Clock *m_clock = nullptr;
@@ -272,26 +262,15 @@ private:
     std::unique_ptr<MediaPlayer> m_mediaplayer;
     std::unique_ptr<Form1Screen> m_screen;
     std::unique_ptr<PicturePreparer> m_preparer;
-    struct StartupReads;
-    // Only until FormCreate has run.
+    // The catalogue, the cover and the logo read while the controls are
+    // made, each taken at its step of FormCreate; only until it has run.
     std::unique_ptr<StartupReads> m_startupReads;
-    std::unique_ptr<FirstFrameMemory> m_firstFrameMemory;
-    // The window's flags as made, when it was made frameless ahead of its
-    // layout for the screen.
-    std::optional<Qt::WindowFlags> m_flagsAsStored;
+    std::unique_ptr<FirstFrame> m_firstFrame;
     bool m_laidOutForScreen = false;
     bool m_mapReady = false;
-    bool m_firstPainted = false;
-    // Set once the first frame has been flushed, or its wait given up.
-    bool m_afterFirstFrameDone = false;
-    std::vector<std::function<void()>> m_afterFirstFrame;
-    void runAfterFirstFrame();
     // Made after the clock, the player and the screen it drives, and
     // destroyed first, so that no timer ticks into a half-destroyed window.
     std::unique_ptr<StopController> m_controller;
-    // Made on the clock, so declared after the window's own clock.
-    std::unique_ptr<Clock::Alarm> m_passOver;
-    qint32 m_passOverStop = -1;
     // The error (message, file) of the cover's last load, while it fails.
     std::optional<std::pair<QString, QString>> m_coverFailure;
     MapDrag m_mapDrag;
@@ -299,14 +278,15 @@ private:
     // The last mouse press delivered to this window, for the click tail.
     quint64 m_lastPressMs = 0;
     QPoint m_lastPressAt;
-    bool m_kiosk = false;
+    Form1Mode *m_mode = &Form1Mode::desktop();
     // Set while exitClick closes the window on purpose.
     bool m_closing = false;
     KeyboardAccess *m_keyboard = nullptr;
     bool m_mapBackShown = false;
     // Where the map stood when the drag that follows the pointer began.
     QPoint m_panOrigin;
-    qint32 m_mapFocus = -1;
+    std::unique_ptr<MapFocus> m_mapFocus;
+    std::unique_ptr<KeyCommandRunner> m_keys;
     // Set only by zoomClick; the enlarged window's own closing handlers
     // clear it, hence the friend.
     bool fullPictureShown = false;
