@@ -21,6 +21,9 @@
 //   Qt window, and over the whole run.
 // The slides and stop pictures are 24 MP JPEGs, baseline and progressive in
 // turn. The tour is paused twice and resumed.
+// A run that measured something else fails with exit status 4 and says
+// why: a slide or track end missing, a series empty, a figure a second or
+// more from its cue, a picture or first frame never painted.
 //
 // Usage: bench-tour [--stops N (3)] [--track-seconds S (20)]
 //                   [--megapixels M (24)] [--no-startup] [--record SOURCE]
@@ -35,11 +38,11 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/StopFileNames.h"
-#include "platform/ErrorReport.h"
-#include "platform/ForwardingMediaPlayer.h"
-#include "platform/PictureLoader.h"
-#include "platform/SdlMediaPlayer.h"
-#include "platform/Timer.h"
+#include "platform/errors/ErrorReport.h"
+#include "platform/audio/ForwardingMediaPlayer.h"
+#include "platform/pictures/PictureLoader.h"
+#include "platform/audio/SdlMediaPlayer.h"
+#include "platform/time/Timer.h"
 #include "playback/StopController.h"
 #include "startup/StartupWarmUp.h"
 #include "ui/controls/Gauge.h"
@@ -58,6 +61,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -836,6 +840,49 @@ void target(const char *what, double measured, const char *unit, double limit)
                 measured >= 0 && measured <= limit ? "met" : "MISSED");
 }
 
+// What a run must have measured to be a measurement of the player: a probe
+// that lost a call of the player, or a tour whose tracks have no length,
+// leaves series empty or their figures wild, and its targets would pass on
+// nothing. Each problem found is printed, and the run fails.
+class Checks
+{
+public:
+    // No figure is a second or more from its cue: beyond that it is not the
+    // event it is named after.
+    static constexpr double kPlausibleMs = 1000;
+
+    void expect(bool ok, const QString &problem)
+    {
+        if (!ok)
+            m_problems << problem;
+    }
+    void count(const Series &series, size_t due, bool atLeast = false)
+    {
+        expect(atLeast ? series.errorsMs.size() >= due : series.errorsMs.size() == due,
+               QStringLiteral("%1: %2 events, %3%4 due")
+                   .arg(QLatin1String(series.name))
+                   .arg(series.errorsMs.size())
+                   .arg(atLeast ? QStringLiteral("at least ") : QString())
+                   .arg(due));
+        expect(series.worst() < kPlausibleMs,
+               QStringLiteral("%1: an event %2 ms from its cue")
+                   .arg(QLatin1String(series.name))
+                   .arg(series.worst()));
+    }
+    // The exit status: 0 when the run measured what it names, else 4.
+    int verdict(const char *program) const
+    {
+        if (m_problems.isEmpty())
+            return 0;
+        std::fprintf(stderr, "%s: the run did not measure the player (%s)\n", program,
+                     qPrintable(m_problems.join(QStringLiteral("; "))));
+        return 4;
+    }
+
+private:
+    QStringList m_problems;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -978,7 +1025,10 @@ int main(int argc, char **argv)
             target("first full-screen frame with 10,000 stops (x bare window)", manyRatio, "x", 2.0);
             std::printf("resident size of a bare Qt full-screen window: %lld KiB, player: %lld KiB\n",
                         static_cast<long long>(bareRss), static_cast<long long>(playerChildRss));
-            return 0;
+            Checks checks;
+            checks.expect(bareMs > 0 && playerMs > 0 && manyMs > 0,
+                          QStringLiteral("a first frame was never drawn"));
+            return checks.verdict("bench-tour");
         }
     }
 
@@ -1214,7 +1264,7 @@ int main(int argc, char **argv)
         while (!painted && nowMs() - t0 < 10000)
             app.processEvents(QEventLoop::AllEvents, 1);
         QObject::disconnect(connection);
-        return nowMs() - t0;
+        return painted ? nowMs() - t0 : -1.0;
     };
     QObject::connect(&end, &QTimer::timeout, &form, [&] {
         if (rssAfterThree < 0 && controller.currentStop() >= 3)
@@ -1380,5 +1430,30 @@ int main(int argc, char **argv)
                 static_cast<long long>(rssAfterStartup), static_cast<long long>(playerChildRss));
     std::printf("resident size after three stops: %lld KiB\n", static_cast<long long>(rssAfterThree));
     ErrorReport::setCurrent(nullptr);
+
+    Checks checks;
+    const size_t slidesPerStop
+        = size_t(std::count_if(tour.slideByWidth.begin(), tour.slideByWidth.end(),
+                               [](const auto &slide) { return slide.second.stop == 0; }));
+    checks.count(slides, size_t(tour.stops) * slidesPerStop);
+    checks.count(ends, size_t(tour.stops));
+    checks.count(stopPictures, size_t(tour.stops), true);
+    checks.count(scrolls, 1, true);
+    checks.count(gauge, 1, true);
+    checks.expect(fullDecodeMs > 0, QStringLiteral("no picture was decoded"));
+    checks.expect(doubleClickMs > 0 && doubleClickHourMs > 0,
+                  QStringLiteral("a double click's picture was never painted"));
+    if (withStartup)
+        checks.expect(bareMs > 0 && playerMs > 0 && manyMs > 0,
+                      QStringLiteral("a first frame was never drawn"));
+    if (!recordSource.isEmpty())
+        checks.expect(
+            heardWorst >= 0,
+            QStringLiteral("the recording of %1 has no marker near a slide's paint").arg(recordSource));
+    if (const int failed = checks.verdict("bench-tour"))
+        return failed;
+    std::printf("measured: %zu slides, %zu track ends, %zu stop pictures, each within %.0f ms of its cue\n",
+                slides.errorsMs.size(), ends.errorsMs.size(), stopPictures.errorsMs.size(),
+                Checks::kPlausibleMs);
     return rc != 0 ? rc : report.count != 0 ? 1 : 0;
 }
