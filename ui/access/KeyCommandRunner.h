@@ -1,8 +1,6 @@
 // Carries out the key commands (KeyCommands.h) in the main window's present
-// state: what Activate does follows from whether the map is up and which
-// control has the focus, the play keys from whether the stop plays. The
-// window hands over the handlers the commands stand for, so this includes no
-// form; the map's moves go to its MapFocus.
+// state, through the handlers the window hands over and the map's MapFocus.
+// May include platform/ and ui/access/; no form.
 #pragma once
 
 #include "ui/access/KeyCommands.h"
@@ -14,6 +12,8 @@
 class MapFocus;
 class QWidget;
 
+// What Activate does follows from whether the map is up and which control
+// has the focus, what the play keys do from whether the stop plays.
 class KeyCommandRunner
 {
 public:

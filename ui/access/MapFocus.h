@@ -1,7 +1,6 @@
 // The keyboard's place on the map: the focus ring walked from hotspot to
-// hotspot in catalogue order, the map panned so that the ring stays in the
-// window, and the stop the ring stands on. Reads the catalogue's stops; may
-// include catalogue/, platform/, ui/rules/ and ui/controls/, and no form.
+// hotspot in catalogue order, the map panned to keep it in the window, and the
+// stop it stands on. May include catalogue/, platform/, ui/rules/, ui/controls/.
 #pragma once
 
 #include <QtGlobal>

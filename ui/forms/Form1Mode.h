@@ -1,12 +1,13 @@
-// What the main window asks of the mode it runs in: whether the visitor's way
-// out ends the program now, what becomes of a stop that cannot start, and
-// whether a cover that keeps failing is reported each time. The window holds
-// one and never asks which mode it is; the desktop's answers are the default,
-// and the kiosk session gives its own. Includes nothing of ours.
+// What the main window asks of the mode it runs in, so that the window holds
+// no branch on which mode that is: the desktop's answers by default, the
+// kiosk session's own in kiosk mode. Includes nothing of ours.
 #pragma once
 
 #include <QtGlobal>
 
+// Whether the visitor's way out ends the program now, what becomes of a stop
+// that cannot start, and whether a cover that keeps failing is reported each
+// time.
 class Form1Mode
 {
 public:

@@ -1,8 +1,6 @@
-// A top-level window's first frame at start-up: the memory it is drawn into,
-// made ready on a thread while the window's controls are made
-// (FirstFrameMemory.h), and the work held back until that frame has been
-// painted and flushed, for what it does not show. Lives on the GUI thread;
-// may include platform/ and ui/prepare/.
+// A top-level window's first frame at start-up: its memory made ready on a
+// thread while the controls are made, and the work held until the frame has
+// been painted and flushed. GUI thread only; may include platform/, ui/prepare/.
 #pragma once
 
 #include <QObject>
@@ -16,6 +14,8 @@
 class FirstFrameMemory;
 class QWidget;
 
+// The memory is FirstFrameMemory's; the work is what the first frame does not
+// show (the hidden windows, the decodes held for it).
 class FirstFrame : public QObject
 {
     Q_OBJECT
