@@ -1,9 +1,7 @@
-// The files of the main window's first frame, read on threads of their own
-// (ReadAhead.h) while its controls are made: the catalogue with the stop
-// list's rows, the cover and the logo, each for the size its step of the
-// start-up asks. A read writes only its own result until its step takes it,
-// and its error is raised there, as reading at that step would raise it.
-// May include platform/, catalogue/, ui/rules/ and ui/controls/; no form.
+// The files of the main window's first frame (the catalogue, the cover, the
+// logo) read on threads of their own while its controls are made, each taken
+// at its step of the start-up. May include platform/, catalogue/, ui/rules/,
+// ui/controls/ and ui/prepare/; no form.
 #pragma once
 
 #include "platform/PictureLoader.h"
@@ -19,6 +17,9 @@
 
 struct ekskursija;
 
+// Each read (ReadAhead.h) is for the size its step asks, the catalogue's
+// with the stop list's rows; it writes only its own result until its step
+// takes it, and its error is raised there, as reading at that step would.
 class StartupReads
 {
 public:
