@@ -4,8 +4,8 @@
 // argument (or the folder chosen at the first start) changes beforehand.
 #include "kiosk/KioskSession.h"
 #include "kiosk/StatusFile.h"
-#include "platform/Clock.h"
-#include "platform/ErrorReport.h"
+#include "platform/errors/ErrorReport.h"
+#include "platform/time/Clock.h"
 #include "startup/CommandLine.h"
 #include "startup/ScriptedInput.h"
 #include "startup/StartupWarmUp.h"

@@ -2,7 +2,7 @@
 // VBR file without a Xing header, built by repeating a fixture's frames; and
 // an hour-long CBR file whose Info frame and LAME tag give the length, read
 // from the header alone and, for comparison, scanned.
-#include "platform/Mp3Length.h"
+#include "platform/audio/Mp3Length.h"
 
 #include <QByteArray>
 #include <QFile>

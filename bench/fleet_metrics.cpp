@@ -8,7 +8,7 @@
 #include "fleet/KioskMetrics.h"
 #include "fleet/MetricsFile.h"
 #include "kiosk/StatusFile.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 #include <QCoreApplication>
 #include <QDir>

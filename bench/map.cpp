@@ -4,7 +4,7 @@
 // `resident_mib` is what the process's resident set grew by), and the time of
 // one drag step: the map moved by a drag's displacement on a 1920 x 1080
 // window and the window painted again.
-#include "platform/PictureLoader.h"
+#include "platform/pictures/PictureLoader.h"
 #include "tests/JpegWriter.h"
 #include "ui/controls/ImageView.h"
 

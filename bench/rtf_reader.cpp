@@ -3,7 +3,7 @@
 // (the common case), and two hostile shapes that must stay linear: 100 000
 // nested groups, and a format toggled at every character. Complexity is
 // reported against the input size; a linear reader fits O(N).
-#include "platform/RtfReader.h"
+#include "platform/text/RtfReader.h"
 
 #include <QGuiApplication>
 #include <QTextDocument>

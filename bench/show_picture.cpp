@@ -18,7 +18,7 @@
 // costs about what it costs for a camera's picture.
 #include "GeneratedJpeg.h"
 
-#include "platform/PictureLoader.h"
+#include "platform/pictures/PictureLoader.h"
 #include "ui/prepare/PictureViews.h"
 #include "ui/rules/PictureFit.h"
 

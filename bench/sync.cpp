@@ -11,11 +11,11 @@
 //                   [--text-ms=N: each stop's text takes N ms to load, default 0]
 #include "catalogue/Catalogue.h"
 #include "catalogue/StopFileNames.h"
-#include "platform/Clock.h"
-#include "platform/ErrorReport.h"
-#include "platform/ForwardingMediaPlayer.h"
-#include "platform/SdlMediaPlayer.h"
-#include "platform/Timer.h"
+#include "platform/audio/ForwardingMediaPlayer.h"
+#include "platform/audio/SdlMediaPlayer.h"
+#include "platform/errors/ErrorReport.h"
+#include "platform/time/Clock.h"
+#include "platform/time/Timer.h"
 #include "playback/PlaybackScreen.h"
 #include "playback/StopController.h"
 

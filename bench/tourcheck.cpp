@@ -9,7 +9,7 @@
 //   bench-tourcheck [--benchmark_filter=...]
 #include "checker/TourCheck.h"
 #include "catalogue/StopFileNames.h"
-#include "platform/Mp3Length.h"
+#include "platform/audio/Mp3Length.h"
 
 #include <QApplication>
 #include <QBuffer>

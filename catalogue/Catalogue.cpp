@@ -1,8 +1,8 @@
 #include "catalogue/Catalogue.h"
 
 #include "catalogue/StopFileNames.h"
-#include "platform/ContentFolder.h"
-#include "platform/StrToInt.h"
+#include "platform/content/ContentFolder.h"
+#include "platform/text/StrToInt.h"
 
 QString tourTitle;
 qint32 tourSize = 0;

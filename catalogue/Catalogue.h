@@ -2,8 +2,8 @@
 // and the catalogue globals, which everything else only reads afterwards.
 #pragma once
 
-#include "platform/Error.h"
-#include "platform/StringList.h"
+#include "platform/errors/Error.h"
+#include "platform/text/StringList.h"
 
 #include <QString>
 #include <QStringList>

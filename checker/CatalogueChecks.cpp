@@ -2,9 +2,9 @@
 
 #include "catalogue/Catalogue.h"
 #include "checker/ContentSniff.h"
-#include "platform/ContentFolder.h"
-#include "platform/Error.h"
-#include "platform/StrToInt.h"
+#include "platform/content/ContentFolder.h"
+#include "platform/errors/Error.h"
+#include "platform/text/StrToInt.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "checker/ContentSniff.h"
 
-#include "platform/PictureLoader.h"
-#include "platform/TextCodec.h"
+#include "platform/pictures/PictureLoader.h"
+#include "platform/text/TextCodec.h"
 
 #include <QStringDecoder>
 

@@ -8,7 +8,7 @@
 // Plain functions on byte arrays; safe on any thread and on any input.
 #pragma once
 
-#include "platform/AudioContent.h"
+#include "platform/audio/AudioContent.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "checker/FileChecks.h"
 
-#include "platform/AudioContent.h"
-#include "platform/ContentFolder.h"
-#include "platform/Error.h"
-#include "platform/Mp3Length.h"
-#include "platform/PictureLoader.h"
+#include "platform/audio/AudioContent.h"
+#include "platform/audio/Mp3Length.h"
+#include "platform/content/ContentFolder.h"
+#include "platform/errors/Error.h"
+#include "platform/pictures/PictureLoader.h"
 #include "ui/rules/Layout.h"
 #include "ui/rules/PictureFit.h"
 

@@ -5,7 +5,7 @@
 #include "checker/ToolProgram.h"
 #include "checker/UserSwitch.h"
 #include "checker/ViewRenderer.h"
-#include "platform/ErrorReport.h"
+#include "platform/errors/ErrorReport.h"
 
 #include <QDir>
 #include <QElapsedTimer>

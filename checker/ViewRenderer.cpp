@@ -2,9 +2,9 @@
 
 #include "catalogue/Catalogue.h"
 #include "checker/ToolProgram.h"
-#include "platform/Clock.h"
-#include "platform/ErrorReport.h"
-#include "platform/FakeMediaPlayer.h"
+#include "platform/audio/FakeMediaPlayer.h"
+#include "platform/errors/ErrorReport.h"
+#include "platform/time/Clock.h"
 #include "ui/controls/ListBox.h"
 #include "ui/forms/Unit1.h"
 #include "ui/prepare/PicturePreparer.h"

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "fleet/KioskMetrics.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -7,11 +7,11 @@
 // it is never negative, and for MPEG content it is the one Mp3Length
 // measures, or the scan's error was reported where Mp3Length raises one.
 #include "fuzz/FuzzTourFolder.h"
-#include "platform/AudioContent.h"
-#include "platform/Error.h"
-#include "platform/ErrorReport.h"
-#include "platform/Mp3Length.h"
-#include "platform/SdlMediaPlayer.h"
+#include "platform/audio/AudioContent.h"
+#include "platform/audio/Mp3Length.h"
+#include "platform/audio/SdlMediaPlayer.h"
+#include "platform/errors/Error.h"
+#include "platform/errors/ErrorReport.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/TourReport.h"
 #include "fuzz/FuzzTourFolder.h"
-#include "platform/Error.h"
+#include "platform/errors/Error.h"
 
 #include <cstdint>
 

@@ -5,8 +5,8 @@
 // ever raise Error: no crash, no leak on any of libjpeg's exits, no hang, no
 // allocation past its bound.
 #include "fuzz/FuzzTourFolder.h"
-#include "platform/Error.h"
-#include "platform/PictureLoader.h"
+#include "platform/errors/Error.h"
+#include "platform/pictures/PictureLoader.h"
 #include "ui/prepare/PictureViews.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the RTF reader and lays the result out as the stop
 // text view would. Neither may crash, hang or grow without bound, whatever the
 // nesting, the numbers, the tables or the binary runs of the input.
-#include "platform/RtfReader.h"
+#include "platform/text/RtfReader.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>

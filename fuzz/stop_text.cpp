@@ -4,7 +4,7 @@
 // scroll. Nothing may crash or hang; the count of a text laid out at once or
 // in steps is the count of what the view holds, and a scroll never goes back.
 #include "fuzz/FuzzTourFolder.h"
-#include "platform/Error.h"
+#include "platform/errors/Error.h"
 #include "ui/controls/RichTextView.h"
 
 #include <QApplication>

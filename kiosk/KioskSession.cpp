@@ -1,7 +1,7 @@
 #include "kiosk/KioskSession.h"
 
 #include "kiosk/StaffKeys.h"
-#include "platform/ErrorReport.h"
+#include "platform/errors/ErrorReport.h"
 #include "playback/StopController.h"
 #include "ui/forms/ErrorBox.h"
 #include "ui/forms/Unit1.h"

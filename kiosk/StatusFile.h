@@ -7,8 +7,8 @@
 // May include platform/ only.
 #pragma once
 
-#include "platform/Clock.h"
-#include "platform/Timer.h"
+#include "platform/time/Clock.h"
+#include "platform/time/Timer.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -10,7 +10,7 @@
 // checker's process. May include platform/ only.
 #pragma once
 
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

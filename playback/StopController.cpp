@@ -2,9 +2,9 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/StopFileNames.h"
-#include "platform/Error.h"
-#include "platform/ErrorReport.h"
-#include "platform/StrToInt.h"
+#include "platform/errors/Error.h"
+#include "platform/errors/ErrorReport.h"
+#include "platform/text/StrToInt.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -44,9 +44,9 @@
 // - with an empty stop list play, next and previous do nothing.
 #pragma once
 
-#include "platform/Clock.h"
-#include "platform/MediaPlayer.h"
-#include "platform/Timer.h"
+#include "platform/audio/MediaPlayer.h"
+#include "platform/time/Clock.h"
+#include "platform/time/Timer.h"
 #include "playback/PlaybackScreen.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "startup/StartupWarmUp.h"
 
-#include "platform/ThreadShare.h"
+#include "platform/threads/ThreadShare.h"
 
 #include <QDBusConnection>
 #include <QFont>

@@ -8,9 +8,9 @@
 #include "TourFolder.h"
 
 #include "catalogue/Catalogue.h"
-#include "platform/Clock.h"
-#include "platform/ErrorReport.h"
-#include "platform/FakeMediaPlayer.h"
+#include "platform/audio/FakeMediaPlayer.h"
+#include "platform/errors/ErrorReport.h"
+#include "platform/time/Clock.h"
 #include "playback/StopController.h"
 #include "ui/controls/ListBox.h"
 #include "ui/controls/RichTextView.h"

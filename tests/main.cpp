@@ -3,7 +3,7 @@
 // The main window's picture decodes run on the test's thread (PreparerRunners.h).
 #include "PreparerRunners.h"
 
-#include "platform/ErrorReport.h"
+#include "platform/errors/ErrorReport.h"
 #include "ui/forms/Unit1.h"
 #include "ui/prepare/ReadAhead.h"
 

@@ -1,7 +1,7 @@
 // Telling audio formats apart by their content: every fixture, real MP3 files
 // of each MPEG version among them, and data in which frame syncs occur only by
 // chance.
-#include "platform/AudioContent.h"
+#include "platform/audio/AudioContent.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -5,7 +5,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/StopFileNames.h"
-#include "platform/Error.h"
+#include "platform/errors/Error.h"
 
 #include <gtest/gtest.h>
 

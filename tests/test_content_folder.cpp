@@ -2,8 +2,8 @@
 // a file system with "/" and letter case: what is found, and what is refused.
 #include "TourFolder.h"
 
-#include "platform/ContentFolder.h"
-#include "platform/Error.h"
+#include "platform/content/ContentFolder.h"
+#include "platform/errors/Error.h"
 
 #include <gtest/gtest.h>
 

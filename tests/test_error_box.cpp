@@ -3,7 +3,7 @@
 // opens no second box, and that it can close itself on the window's clock.
 #include "PlayingTour.h"
 
-#include "platform/Error.h"
+#include "platform/errors/Error.h"
 #include "ui/controls/SpeedButton.h"
 #include "ui/forms/ErrorBox.h"
 

@@ -3,9 +3,9 @@
 // errors of every kind of broken content file in the whole program.
 #include "PlayingTour.h"
 
-#include "platform/Error.h"
-#include "platform/ErrorReport.h"
-#include "platform/SdlMediaPlayer.h"
+#include "platform/audio/SdlMediaPlayer.h"
+#include "platform/errors/Error.h"
+#include "platform/errors/ErrorReport.h"
 
 #include <QPushButton>
 

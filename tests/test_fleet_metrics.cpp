@@ -4,7 +4,7 @@
 // thread at most every five seconds and at each change of state.
 #include "fleet/KioskMetrics.h"
 #include "fleet/MetricsFile.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 // unchanged, and no virtual of MediaPlayer is left to its default, so a probe
 // cannot quietly drop what the player does (the length it is still
 // measuring, a lost sound device).
-#include "platform/Error.h"
-#include "platform/ForwardingMediaPlayer.h"
+#include "platform/audio/ForwardingMediaPlayer.h"
+#include "platform/errors/Error.h"
 
 #include <QDir>
 #include <QFile>

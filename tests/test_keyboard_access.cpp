@@ -3,8 +3,8 @@
 // used, the paused look, and the map's focus ring, panning and Enter.
 #include "PlayingTour.h"
 
-#include "platform/Error.h"
-#include "platform/Skin.h"
+#include "platform/errors/Error.h"
+#include "platform/skin/Skin.h"
 #include "ui/access/FocusRing.h"
 #include "ui/access/KeyCommands.h"
 #include "ui/access/KeyboardAccess.h"

@@ -5,7 +5,7 @@
 #include "kiosk/ProgramUpdate.h"
 #include "kiosk/ServiceNotifier.h"
 #include "kiosk/StatusFile.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 #include <QCoreApplication>
 #include <QDir>

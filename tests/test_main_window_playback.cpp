@@ -6,7 +6,7 @@
 // window's controls and the controller are wired to each other.
 #include "PlayingTour.h"
 
-#include "platform/Timer.h"
+#include "platform/time/Timer.h"
 #include "ui/controls/EffectLabel.h"
 #include "ui/controls/Gauge.h"
 #include "ui/controls/ImageView.h"

@@ -1,10 +1,10 @@
 // The media players: the SDL2_mixer player on SDL's dummy and disk drivers and
 // in its silent mode, and the test double, held to the same contract.
-#include "platform/Error.h"
-#include "platform/ErrorReport.h"
-#include "platform/FakeMediaPlayer.h"
-#include "platform/Mp3Length.h"
-#include "platform/SdlMediaPlayer.h"
+#include "platform/audio/FakeMediaPlayer.h"
+#include "platform/audio/Mp3Length.h"
+#include "platform/audio/SdlMediaPlayer.h"
+#include "platform/errors/Error.h"
+#include "platform/errors/ErrorReport.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "LargeJpeg.h"
 
-#include "platform/Error.h"
-#include "platform/ErrorReport.h"
-#include "platform/PictureLoader.h"
+#include "platform/errors/Error.h"
+#include "platform/errors/ErrorReport.h"
+#include "platform/pictures/PictureLoader.h"
 
 #include <QColor>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "platform/Error.h"
-#include "platform/PictureLoader.h"
+#include "platform/errors/Error.h"
+#include "platform/pictures/PictureLoader.h"
 #include "ui/prepare/PictureViews.h"
 
 #include <QDir>

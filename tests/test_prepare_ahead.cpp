@@ -7,8 +7,8 @@
 #include "PlayingTour.h"
 #include "PreparerRunners.h"
 
-#include "platform/PictureLoader.h"
-#include "platform/Timer.h"
+#include "platform/pictures/PictureLoader.h"
+#include "platform/time/Timer.h"
 #include "ui/controls/EffectLabel.h"
 #include "ui/controls/Gauge.h"
 #include "ui/controls/ImageView.h"

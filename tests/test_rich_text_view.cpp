@@ -5,9 +5,9 @@
 
 #include "TestHelpers.h"
 #include "TourFolder.h"
-#include "platform/Error.h"
-#include "platform/RtfReader.h"
-#include "platform/TextCodec.h"
+#include "platform/errors/Error.h"
+#include "platform/text/RtfReader.h"
+#include "platform/text/TextCodec.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // The RTF reader: what text comes out (code pages, \u with its fallback,
 // special characters), which formats it carries, what is skipped, the files
 // real word processors wrote, and that hostile input ends quickly and small.
-#include "platform/RtfReader.h"
+#include "platform/text/RtfReader.h"
 
 #include <QFile>
 #include <QRandomGenerator>

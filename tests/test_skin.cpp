@@ -1,6 +1,6 @@
 // The skin: the BluePlastic sheet applied to the application, each section
 // selecting its own style, and the plain look when the skin is missing.
-#include "platform/Skin.h"
+#include "platform/skin/Skin.h"
 #include "ui/controls/Gauge.h"
 #include "ui/controls/ListBox.h"
 #include "ui/controls/Panel.h"

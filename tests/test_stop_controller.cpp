@@ -4,9 +4,9 @@
 // player that record what they are asked and when.
 #include "catalogue/Catalogue.h"
 #include "catalogue/StopFileNames.h"
-#include "platform/Clock.h"
-#include "platform/Error.h"
-#include "platform/ErrorReport.h"
+#include "platform/errors/Error.h"
+#include "platform/errors/ErrorReport.h"
+#include "platform/time/Clock.h"
 #include "playback/StopController.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The text foundations under the catalogue: the integer conversion, the line
 // splitting of a file's text, and the decoding of Windows-1251 and UTF-8.
-#include "platform/Error.h"
-#include "platform/StrToInt.h"
-#include "platform/StringList.h"
-#include "platform/TextCodec.h"
+#include "platform/errors/Error.h"
+#include "platform/text/StrToInt.h"
+#include "platform/text/StringList.h"
+#include "platform/text/TextCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The timer contract the presentation relies on, in virtual time.
-#include "platform/Clock.h"
-#include "platform/Error.h"
-#include "platform/ErrorReport.h"
-#include "platform/Timer.h"
+#include "platform/errors/Error.h"
+#include "platform/errors/ErrorReport.h"
+#include "platform/time/Clock.h"
+#include "platform/time/Timer.h"
 
 #include <QEventLoop>
 #include <QTimer>

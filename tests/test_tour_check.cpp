@@ -12,9 +12,9 @@
 #include "checker/TourCheck.h"
 #include "checker/TourCheckTool.h"
 #include "checker/UserSwitch.h"
-#include "platform/PictureLoader.h"
-#include "platform/SdlMediaPlayer.h"
-#include "platform/TextCodec.h"
+#include "platform/audio/SdlMediaPlayer.h"
+#include "platform/pictures/PictureLoader.h"
+#include "platform/text/TextCodec.h"
 
 #include <QDirIterator>
 #include <QFile>

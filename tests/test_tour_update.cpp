@@ -2,7 +2,7 @@
 // the checker's verdict, and the watch that waits a change out, checks it in
 // a process of its own and offers it or refuses it once.
 #include "kiosk/TourUpdate.h"
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "ui/access/FocusRing.h"
 
-#include "platform/Skin.h"
+#include "platform/skin/Skin.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "ui/access/KeyboardAccess.h"
 
-#include "platform/Skin.h"
+#include "platform/skin/Skin.h"
 #include "ui/access/KeyCommands.h"
 #include "ui/forms/ErrorBox.h"
 #include "ui/forms/Unit1.h"

@@ -1,6 +1,6 @@
 #include "ui/controls/Gauge.h"
 
-#include "platform/Skin.h"
+#include "platform/skin/Skin.h"
 
 #include <QPalette>
 #include <QStyle>

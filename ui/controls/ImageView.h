@@ -8,7 +8,7 @@
 // caller never sees the difference except in sharpness.
 #pragma once
 
-#include "platform/PictureLoader.h"
+#include "platform/pictures/PictureLoader.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "ui/controls/Panel.h"
 
-#include "platform/Skin.h"
+#include "platform/skin/Skin.h"
 
 Panel::Panel(QWidget *parent) : QFrame(parent)
 {

@@ -1,8 +1,8 @@
 #include "ui/controls/RichTextView.h"
 
-#include "platform/ContentFolder.h"
-#include "platform/RtfReader.h"
-#include "platform/TextCodec.h"
+#include "platform/content/ContentFolder.h"
+#include "platform/text/RtfReader.h"
+#include "platform/text/TextCodec.h"
 #include "ui/rules/Appearance.h"
 
 #include <QAbstractTextDocumentLayout>

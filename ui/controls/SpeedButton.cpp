@@ -1,6 +1,6 @@
 #include "ui/controls/SpeedButton.h"
 
-#include "platform/Skin.h"
+#include "platform/skin/Skin.h"
 #include "ui/rules/Appearance.h"
 
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include "ui/forms/ErrorBox.h"
 
-#include "platform/Skin.h"
-#include "platform/Timer.h"
+#include "platform/skin/Skin.h"
+#include "platform/time/Timer.h"
 #include "ui/forms/FramedOverlay.h"
 #include "ui/forms/Unit1.h"
 #include "ui/rules/Appearance.h"

@@ -10,7 +10,7 @@
 // time, for a kiosk that nobody attends.
 #pragma once
 
-#include "platform/ErrorReport.h"
+#include "platform/errors/ErrorReport.h"
 
 #include <QWidget>
 

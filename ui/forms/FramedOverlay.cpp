@@ -1,6 +1,6 @@
 #include "ui/forms/FramedOverlay.h"
 
-#include "platform/Skin.h"
+#include "platform/skin/Skin.h"
 #include "ui/forms/Unit1.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "ui/forms/InfoWindow.h"
 
-#include "platform/Skin.h"
+#include "platform/skin/Skin.h"
 #include "ui/controls/RichTextView.h"
 #include "ui/rules/Appearance.h"
 

@@ -2,7 +2,7 @@
 // how a section of the catalogue's lines is put into their text.
 #pragma once
 
-#include "platform/StringList.h"
+#include "platform/text/StringList.h"
 
 #include <QSize>
 #include <QString>

@@ -5,8 +5,8 @@
 // handlers, each of which the application's error report guards.
 #pragma once
 
-#include "platform/Clock.h"
-#include "platform/MediaPlayer.h"
+#include "platform/audio/MediaPlayer.h"
+#include "platform/time/Clock.h"
 #include "ui/access/KeyCommands.h"
 #include "ui/forms/Form1Mode.h"
 #include "ui/rules/ClickTail.h"

@@ -1,7 +1,7 @@
 #include "ui/forms/Unit2.h"
 
 #include "catalogue/Catalogue.h"
-#include "platform/Skin.h"
+#include "platform/skin/Skin.h"
 #include "ui/controls/RichTextView.h"
 #include "ui/forms/InfoWindow.h"
 

@@ -1,6 +1,6 @@
 #include "ui/forms/Unit4.h"
 
-#include "platform/ErrorReport.h"
+#include "platform/errors/ErrorReport.h"
 #include "ui/controls/ImageView.h"
 #include "ui/controls/SpeedButton.h"
 #include "ui/controls/TypedCharacter.h"

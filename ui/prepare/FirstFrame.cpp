@@ -1,6 +1,6 @@
 #include "ui/prepare/FirstFrame.h"
 
-#include "platform/ErrorReport.h"
+#include "platform/errors/ErrorReport.h"
 #include "ui/prepare/FirstFrameMemory.h"
 #include "ui/prepare/ReadAhead.h"
 

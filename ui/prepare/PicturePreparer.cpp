@@ -1,7 +1,7 @@
 #include "ui/prepare/PicturePreparer.h"
 
-#include "platform/ContentFolder.h"
-#include "platform/ThreadShare.h"
+#include "platform/content/ContentFolder.h"
+#include "platform/threads/ThreadShare.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

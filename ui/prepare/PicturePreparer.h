@@ -13,8 +13,8 @@
 // or fewer, two otherwise, each at the lowest priority (nice 19).
 #pragma once
 
-#include "platform/Error.h"
-#include "platform/PictureLoader.h"
+#include "platform/errors/Error.h"
+#include "platform/pictures/PictureLoader.h"
 #include "ui/prepare/PictureViews.h"
 
 #include <QObject>

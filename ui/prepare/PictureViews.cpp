@@ -1,7 +1,7 @@
 #include "ui/prepare/PictureViews.h"
 
-#include "platform/AreaScale.h"
-#include "platform/PictureLoader.h"
+#include "platform/pictures/AreaScale.h"
+#include "platform/pictures/PictureLoader.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "ui/prepare/ReadAhead.h"
 
-#include "platform/ThreadShare.h"
+#include "platform/threads/ThreadShare.h"
 
 #include <utility>
 

@@ -4,7 +4,7 @@
 // ui/controls/ and ui/prepare/; no form.
 #pragma once
 
-#include "platform/PictureLoader.h"
+#include "platform/pictures/PictureLoader.h"
 
 #include <QColor>
 #include <QImage>

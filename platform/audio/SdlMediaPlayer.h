@@ -19,7 +19,7 @@
 // SDL_mixer plays one track per process: only one player may play at a time.
 #pragma once
 
-#include "platform/MediaPlayer.h"
+#include "platform/audio/MediaPlayer.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

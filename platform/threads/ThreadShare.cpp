@@ -1,4 +1,4 @@
-#include "platform/ThreadShare.h"
+#include "platform/threads/ThreadShare.h"
 
 #include <QThreadPool>
 

@@ -1,4 +1,4 @@
-#include "platform/AreaScale.h"
+#include "platform/pictures/AreaScale.h"
 
 #include <algorithm>
 #include <cstdint>

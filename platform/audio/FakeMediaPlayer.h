@@ -3,7 +3,7 @@
 // test in virtual time can ask where the audio would be.
 #pragma once
 
-#include "platform/MediaPlayer.h"
+#include "platform/audio/MediaPlayer.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "platform/StrToInt.h"
+#include "platform/text/StrToInt.h"
 
-#include "platform/Error.h"
+#include "platform/errors/Error.h"
 
 #include <limits>
 

@@ -15,7 +15,7 @@
 // The inner player must outlive this one.
 #pragma once
 
-#include "platform/MediaPlayer.h"
+#include "platform/audio/MediaPlayer.h"
 
 class ForwardingMediaPlayer : public MediaPlayer
 {

@@ -1,4 +1,4 @@
-#include "platform/AudioContent.h"
+#include "platform/audio/AudioContent.h"
 
 #include <QFile>
 

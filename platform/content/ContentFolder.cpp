@@ -1,6 +1,6 @@
-#include "platform/ContentFolder.h"
+#include "platform/content/ContentFolder.h"
 
-#include "platform/Error.h"
+#include "platform/errors/Error.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "platform/PictureLoader.h"
+#include "platform/pictures/PictureLoader.h"
 
-#include "platform/ContentFolder.h"
-#include "platform/Error.h"
+#include "platform/content/ContentFolder.h"
+#include "platform/errors/Error.h"
 
 #include <QFile>
 #include <QImageReader>

@@ -41,7 +41,7 @@
 // its natural size, so it is never scaled down, and is kept in a compact form.
 #pragma once
 
-#include "platform/Error.h"
+#include "platform/errors/Error.h"
 
 #include <QByteArray>
 #include <QImage>

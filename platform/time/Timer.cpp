@@ -1,6 +1,6 @@
-#include "platform/Timer.h"
+#include "platform/time/Timer.h"
 
-#include "platform/ErrorReport.h"
+#include "platform/errors/ErrorReport.h"
 
 #include <algorithm>
 

@@ -8,8 +8,8 @@
 // modification time); the last sixteen are kept.
 #pragma once
 
-#include "platform/Error.h"
-#include "platform/Mp3Length.h"
+#include "platform/audio/Mp3Length.h"
+#include "platform/errors/Error.h"
 
 #include <QString>
 

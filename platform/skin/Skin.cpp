@@ -1,4 +1,4 @@
-#include "platform/Skin.h"
+#include "platform/skin/Skin.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "platform/StringList.h"
+#include "platform/text/StringList.h"
 
-#include "platform/Error.h"
-#include "platform/TextCodec.h"
+#include "platform/errors/Error.h"
+#include "platform/text/TextCodec.h"
 
 const QString &StringList::at(qint64 index) const
 {

@@ -1,4 +1,4 @@
-#include "platform/Error.h"
+#include "platform/errors/Error.h"
 
 Error::Error(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8())
 { }

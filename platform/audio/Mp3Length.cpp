@@ -1,8 +1,8 @@
-#include "platform/Mp3Length.h"
+#include "platform/audio/Mp3Length.h"
 
-#include "platform/AudioContent.h"
-#include "platform/Error.h"
-#include "platform/MediaPlayer.h"
+#include "platform/audio/AudioContent.h"
+#include "platform/audio/MediaPlayer.h"
+#include "platform/errors/Error.h"
 
 #include <QFile>
 

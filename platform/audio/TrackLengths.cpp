@@ -1,6 +1,6 @@
-#include "platform/TrackLengths.h"
+#include "platform/audio/TrackLengths.h"
 
-#include "platform/ThreadShare.h"
+#include "platform/threads/ThreadShare.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

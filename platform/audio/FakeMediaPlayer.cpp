@@ -1,6 +1,6 @@
-#include "platform/FakeMediaPlayer.h"
+#include "platform/audio/FakeMediaPlayer.h"
 
-#include "platform/Error.h"
+#include "platform/errors/Error.h"
 
 FakeMediaPlayer::FakeMediaPlayer(std::function<qint64()> nowMs) : m_nowMs(std::move(nowMs))
 { }

@@ -1,11 +1,11 @@
-#include "platform/SdlMediaPlayer.h"
+#include "platform/audio/SdlMediaPlayer.h"
 
-#include "platform/AudioContent.h"
-#include "platform/ContentFolder.h"
-#include "platform/Error.h"
-#include "platform/ErrorReport.h"
-#include "platform/Mp3Length.h"
-#include "platform/TrackLengths.h"
+#include "platform/audio/AudioContent.h"
+#include "platform/audio/Mp3Length.h"
+#include "platform/audio/TrackLengths.h"
+#include "platform/content/ContentFolder.h"
+#include "platform/errors/Error.h"
+#include "platform/errors/ErrorReport.h"
 
 #include <QFile>
 #include <QFileInfo>

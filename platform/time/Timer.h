@@ -37,7 +37,7 @@
 // A timer must not be destroyed from its own tick.
 #pragma once
 
-#include "platform/Clock.h"
+#include "platform/time/Clock.h"
 
 #include <functional>
 #include <memory>

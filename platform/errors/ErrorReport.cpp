@@ -1,6 +1,6 @@
-#include "platform/ErrorReport.h"
+#include "platform/errors/ErrorReport.h"
 
-#include "platform/Error.h"
+#include "platform/errors/Error.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
