@@ -179,19 +179,20 @@ x_run() {
   wait_for 3 status_is "$status" state playing || fail "[$wm] the spot did not play stop 1 afresh"
   ok "[$wm] \"Выход\" alone leaves the kiosk running"
 
-  # Stop 2's broken slide three times: one box, three log lines.
+  # Stop 2's broken slide tried again and again: one box, one log line (the
+  # same failure of the same file is logged once in a start of the stop).
   x mousemove $NEXT click 1
   sleep 4.5
   local logged
   logged=$(grep -c 'stop 2 file Images\\broken.jpg: ' "$err" || true)
-  [ "$logged" -ge 2 ] || fail "[$wm] the broken slide was logged $logged times"
+  [ "$logged" -eq 1 ] || fail "[$wm] the broken slide was logged $logged times"
   wait_for 3 status_is "$status" openErrorBoxes 1 || fail "[$wm] open error boxes: $(json "$status" openErrorBoxes)"
   shot error-box
   # One OK closes it; straight on to stop 3, before the slide's next try.
   xdotool key Return mousemove $NEXT click 1
   wait_for 3 status_is "$status" currentStop 3 || fail "[$wm] one OK left a box open (stop $(json "$status" currentStop))"
   wait_for 3 status_is "$status" openErrorBoxes 0 || fail "[$wm] a box is still open"
-  ok "[$wm] the same error $logged times opened one box; one OK closed it"
+  ok "[$wm] the same error again and again was logged once and opened one box; one OK closed it"
 
   # Paused and left alone: the start-up state after the idle time.
   x mousemove $PAUSE click 1
