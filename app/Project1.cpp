@@ -2,6 +2,7 @@
 // four windows in their order, the message loop, and the last-resort error
 // report. The tour is read from the current folder, which the tour folder
 // argument (or the folder chosen at the first start) changes beforehand.
+#include "fleet/MetricsFile.h"
 #include "kiosk/KioskSession.h"
 #include "kiosk/StatusFile.h"
 #include "platform/errors/ErrorReport.h"
@@ -86,6 +87,17 @@ int main(int argc, char **argv)
     const QDateTime startTime = QDateTime::currentDateTime();
     const QString statusPath = StatusFilePath(options.kiosk, options.statusFile,
                                               [](const char *name) { return qEnvironmentVariable(name); });
+    // The metrics for Prometheus: a relative --metrics-file is taken from the
+    // folder the player was started in; a kiosk without node exporter's
+    // folder writes none, and says so once.
+    PlayerOptions sessionOptions = options;
+    QString noMetrics;
+    sessionOptions.metricsFile = MetricsFilePath(
+        options.kiosk,
+        options.metricsFile.isEmpty() ? QString() : QDir(startFolder).absoluteFilePath(options.metricsFile),
+        QString::fromLatin1(kDefaultTextfileFolder), &noMetrics);
+    if (!noMetrics.isEmpty())
+        std::fputs(qPrintable(noMetrics + QLatin1Char('\n')), stderr);
 
     // A planned stop of the kiosk (SIGTERM) ends the program as its exit does.
     const TerminationSignals termination;
@@ -94,14 +106,14 @@ int main(int argc, char **argv)
     // windows are destroyed in the reverse order of their creation. The
     // information windows and the enlarged view live inside the main window;
     // hidden until asked for, they are made just after its first frame, which
-    // they would otherwise delay. The kiosk's session (its status, error
-    // count and watchdog) comes first, so that it also reports a tour whose
-    // start-up fails while the window is being made.
+    // they would otherwise delay. The kiosk's session (its status, metrics,
+    // error count and watchdog) comes first, so that it also reports a tour
+    // whose start-up fails while the window is being made.
     RealClock clock;
     std::unique_ptr<KioskSession> session;
-    if (options.kiosk || options.hideCursor || !statusPath.isEmpty()
+    if (options.kiosk || options.hideCursor || !statusPath.isEmpty() || !sessionOptions.metricsFile.isEmpty()
         || qEnvironmentVariableIsSet("NOTIFY_SOCKET"))
-        session = std::make_unique<KioskSession>(clock, options, statusPath, &errorBox, startTime);
+        session = std::make_unique<KioskSession>(clock, sessionOptions, statusPath, &errorBox, startTime);
     ErrorReport::guard([&] {
         auto form1 = std::make_unique<TForm1>(&clock);
         const HiddenWindows hidden(*form1);

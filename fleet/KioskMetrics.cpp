@@ -272,10 +272,21 @@ QByteArray PrometheusText(const KioskMetricsData &data, const QDateTime &heartbe
     return render(data, heartbeat, -1, 0);
 }
 
+void KioskMetrics::setTourInfo(const TourInfo &tour)
+{
+    if (tour.title == m_data.tour.title && tour.version == m_data.tour.version
+        && tour.language == m_data.tour.language)
+        return;
+    m_data.tour = tour;
+    ++m_stateChanges;
+}
+
 void KioskMetrics::setStopCount(qint32 count)
 {
-    if (count > 0 && size_t(count) > m_data.stops.size())
-        m_data.stops.resize(size_t(count));
+    if (count <= 0 || size_t(count) <= m_data.stops.size())
+        return;
+    m_data.stops.resize(size_t(count));
+    ++m_stateChanges;
 }
 
 StopUse *KioskMetrics::use(qint32 stop)

@@ -92,7 +92,7 @@ class KioskMetrics
 {
 public:
     void setStartTime(const QDateTime &startTime) { m_data.startTime = startTime; }
-    void setTourInfo(const TourInfo &tour) { m_data.tour = tour; }
+    void setTourInfo(const TourInfo &tour);
     // The tour's number of stops: their series are written from now on, at 0
     // until used. A stop beyond it that is used anyway is added.
     void setStopCount(qint32 count);
@@ -119,8 +119,8 @@ public:
     KioskMetricsData data(qint64 nowMs) const;
     // PrometheusText(data(nowMs), heartbeat), without copying the stops.
     QByteArray text(const QDateTime &heartbeat, qint64 nowMs) const;
-    // Grows by one at every change of the state or the current stop: the
-    // changes a write must not wait for.
+    // Grows by one at every change of the state, the current stop or the
+    // tour: the changes a write must not wait for.
     quint64 stateChanges() const { return m_stateChanges; }
     KioskState state() const { return m_data.state; }
 

@@ -152,7 +152,7 @@ void MetricsFile::write(QByteArray text)
     m_pool->start([shared] { shared->run(); });
 }
 
-bool MetricsFile::waitForWrites(int timeoutMs)
+bool MetricsFile::waitForWrites(int timeoutMs) const
 {
     QMutexLocker lock(&m_shared->mutex);
     QDeadlineTimer deadline

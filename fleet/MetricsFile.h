@@ -9,7 +9,7 @@
 // the file's own, so that a slow or stuck disk never holds the event loop.
 // One write runs at a time; a text handed over while one runs replaces any
 // text still waiting, so the newest wins and writes never pile up.
-// May include platform/, kiosk/ and fleet/.
+// May include platform/, fleet/ and kiosk/StatusFile.h.
 #pragma once
 
 #include "fleet/KioskMetrics.h"
@@ -57,7 +57,7 @@ public:
 
     // Waits until nothing waits to be written or is being written; false
     // when `timeoutMs` (negative: no limit) ran out first.
-    bool waitForWrites(int timeoutMs = -1);
+    bool waitForWrites(int timeoutMs = -1) const;
     // Removes the file once the writes handed over are done, and writes no
     // more: at a planned end, so that the monitoring sees a kiosk that no
     // longer runs rather than one whose heartbeat stands still.

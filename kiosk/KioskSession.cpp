@@ -1,5 +1,6 @@
 #include "kiosk/KioskSession.h"
 
+#include "catalogue/Catalogue.h"
 #include "kiosk/StaffKeys.h"
 #include "platform/errors/ErrorReport.h"
 #include "playback/StopController.h"
@@ -26,10 +27,13 @@ KioskSession::KioskSession(Clock &clock, const PlayerOptions &options, const QSt
         m_errorBox->setSelfCloseMs(kErrorBoxSelfCloseMs);
     if (!statusPath.isEmpty())
         m_status = std::make_unique<StatusFile>(m_clock, statusPath);
+    m_metrics.setStartTime(m_startTime);
+    if (!m_options.metricsFile.isEmpty())
+        m_metricsFile = std::make_unique<MetricsFile>(m_clock, m_options.metricsFile);
     if (m_options.kiosk)
         m_update = std::make_unique<ProgramUpdate>();
 
-    if (m_status || m_notifier.active()) {
+    if (m_status || m_metricsFile || m_notifier.active()) {
         m_tick = std::make_unique<Timer>(m_clock, 1000);
         m_tick->OnTimer = [this] {
             look();
@@ -43,6 +47,7 @@ KioskSession::KioskSession(Clock &clock, const PlayerOptions &options, const QSt
         m_lastError.lastErrorStop = entry.stop;
         m_lastError.lastErrorFile = entry.file;
         m_lastError.lastError = entry.message;
+        m_metrics.errorShown(entry.file, entry.message);
         publish();
     });
     m_notifier.readyWhenTheLoopTurns();
@@ -60,6 +65,27 @@ void KioskSession::attach(TForm1 &form)
 {
     m_form = &form;
     m_form->setMode(m_options.kiosk ? this : nullptr);
+    // The catalogue has been read (or has failed) while the window was made.
+    m_metrics.setTourInfo({ tourTitle, QString(), QString() });
+    m_metrics.setStopCount(UsableStopCount());
+    if (m_metricsFile) {
+        m_form->onStopStarted = [this](qint32 index) {
+            m_metrics.stopStarted(index + 1);
+            // Its track plays from now, whatever the countdowns, which are
+            // armed later in the start, say yet.
+            m_metrics.setPlayback(KioskState::Playing, index + 1, m_clock.nowMs());
+            m_metricsFile->update(m_metrics);
+        };
+        m_form->onTrackEnded = [this](qint32 index) {
+            m_metrics.stopEnded(index + 1, true);
+        };
+        m_form->onMapShown = [this] {
+            m_metrics.mapOpened();
+        };
+        m_form->onPlaybackShown = [this] {
+            publishMetrics(status());
+        };
+    }
     if (m_options.kiosk) {
         m_passOver = m_clock.createAlarm([this] { passOverFailedStop(); });
         // Kiosks are mostly touch screens: the map gets its back control.
@@ -72,6 +98,7 @@ void KioskSession::attach(TForm1 &form)
         };
         m_form->onTourEnded = [this] {
             m_idle->noteTourEnded();
+            publishMetrics(status());
         };
         qApp->installEventFilter(this);
         // The idle watch looks once a second from now on.
@@ -83,6 +110,15 @@ void KioskSession::attach(TForm1 &form)
 KioskSession::~KioskSession()
 {
     ErrorReport::setListener(nullptr);
+    if (m_form) {
+        m_form->onStopStarted = nullptr;
+        m_form->onTrackEnded = nullptr;
+        m_form->onMapShown = nullptr;
+        m_form->onPlaybackShown = nullptr;
+    }
+    // A planned end: the monitoring sees a kiosk that no longer runs.
+    if (m_metricsFile)
+        m_metricsFile->withdraw();
     if (m_form && m_options.kiosk) {
         m_form->onTourEnded = nullptr;
         m_form->setMode(nullptr);
@@ -144,10 +180,20 @@ void KioskSession::publish()
     const KioskStatus s = status();
     if (m_status)
         m_status->publish(s);
+    publishMetrics(s);
     if (s.currentStop > 0)
         m_notifier.setStatus(QStringLiteral("%1, stop %2").arg(s.state).arg(s.currentStop));
     else
         m_notifier.setStatus(s.state);
+}
+
+void KioskSession::publishMetrics(const KioskStatus &status)
+{
+    if (!m_metricsFile)
+        return;
+    m_metrics.setOpenErrorBoxes(status.openErrorBoxes);
+    m_metrics.setPlayback(KioskStateNamed(status.state), status.currentStop, m_clock.nowMs());
+    m_metricsFile->update(m_metrics);
 }
 
 void KioskSession::look()

@@ -2,14 +2,16 @@
 // the staff-only exit, stops that cannot start passed over, the hidden
 // pointer, the return to the start-up state after a visitor has gone, a cover
 // that keeps failing reported once, the error boxes that close themselves,
-// the status file with its heartbeat, the service manager's readiness and
-// watchdog, and the hand-over to an upgraded program at an idle moment. Made
-// by the entry point in two steps: before the main window, so that an error
-// of the tour's start-up is counted and written and the watchdog is fed while
-// its box is open, and attached to the window once it is made, as the mode it
-// runs in (Form1Mode.h). May include ui/.
+// the status file with its heartbeat, the metrics for Prometheus, the service
+// manager's readiness and watchdog, and the hand-over to an upgraded program
+// at an idle moment. Made by the entry point in two steps: before the main
+// window, so that an error of the tour's start-up is counted and written and
+// the watchdog is fed while its box is open, and attached to the window once
+// it is made, as the mode it runs in (Form1Mode.h). May include ui/.
 #pragma once
 
+#include "fleet/KioskMetrics.h"
+#include "fleet/MetricsFile.h"
 #include "kiosk/IdleWatch.h"
 #include "kiosk/ProgramUpdate.h"
 #include "kiosk/ServiceNotifier.h"
@@ -36,8 +38,10 @@ public:
 
     // Before the main window: the status, the error count and the service
     // manager's notifications, on `clock` (the one the window will use).
-    // `statusPath` empty: no status file. `errorBox` (may be null) is the
-    // error report whose boxes close themselves in kiosk mode.
+    // `statusPath` empty: no status file. The metrics go to
+    // `options.metricsFile` as the entry point resolved it (MetricsFilePath);
+    // empty: none. `errorBox` (may be null) is the error report whose boxes
+    // close themselves in kiosk mode.
     KioskSession(Clock &clock, const PlayerOptions &options, const QString &statusPath,
                  ErrorBoxReport *errorBox, QDateTime startTime = QDateTime::currentDateTime(),
                  ServiceNotifier::Send notify = nullptr, ServiceNotifier::Environment environment = nullptr);
@@ -54,6 +58,9 @@ public:
     KioskStatus status() const;
     const IdleWatch *idleWatch() const { return m_idle.get(); }
     const StatusFile *statusFile() const { return m_status.get(); }
+    // What the metrics say, and their file (null: none).
+    const KioskMetrics &metrics() const { return m_metrics; }
+    const MetricsFile *metricsFile() const { return m_metricsFile.get(); }
     const ServiceNotifier &notifier() const { return m_notifier; }
 
     // Where the program file is looked for a replacement (tests).
@@ -82,6 +89,8 @@ private:
     void passOverFailedStop();
 
     void publish();
+    // The metrics take the state the status shows, and are written when due.
+    void publishMetrics(const KioskStatus &status);
     void look();
 
     Clock &m_clock;
@@ -94,6 +103,8 @@ private:
     ServiceNotifier m_notifier;
     std::unique_ptr<IdleWatch> m_idle;
     std::unique_ptr<StatusFile> m_status;
+    KioskMetrics m_metrics;
+    std::unique_ptr<MetricsFile> m_metricsFile;
     std::unique_ptr<ProgramUpdate> m_update;
     bool m_handedOver = false;
     // Looks once a second until the idle watch takes over (and always when

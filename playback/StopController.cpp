@@ -71,8 +71,11 @@ StopController::StopController(PlaybackScreen &screen, MediaPlayer &player, Cloc
             timerforlinesTimer();
     };
     m_timerForEnd.OnTimer = [this] {
-        if (!tickPutOff(m_timerForEnd))
-            timerForEndTimer();
+        if (tickPutOff(m_timerForEnd))
+            return;
+        if (onTrackEnded)
+            onTrackEnded(m_currentStop);
+        timerForEndTimer();
     };
     m_timerforprogress.OnTimer = [this] {
         if (!tickPutOff(m_timerforprogress))
@@ -125,6 +128,8 @@ void StopController::StartStop(qint32 index)
     m_audioSeenMs = m_player.positionMs();
     m_audioMoves = false;
     clockRanAheadMs();
+    if (onStopStarted)
+        onStopStarted(index);
 
     m_lineCount = m_screen.loadText(files.text);
     // A long text's count comes later; until then it has nothing to scroll.

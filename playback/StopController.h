@@ -109,6 +109,12 @@ public:
     // (its picture or its track is broken), with that stop current, just
     // before the error goes on to the caller that reports it.
     std::function<void(qint32 index)> onStartFailed;
+    // Runs when stop `index` has started: its track plays from its start.
+    std::function<void(qint32 index)> onStopStarted;
+    // Runs when the track of stop `index` has played to its end (its
+    // end-of-track countdown ran out), before the next stop starts or the
+    // tour ends.
+    std::function<void(qint32 index)> onTrackEnded;
     // Asks for the decoding of a stop's picture and first slide and the
     // length of its track, for a stop that may start soon; never raises.
     void prepareStop(qint32 index);

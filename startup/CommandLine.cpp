@@ -29,6 +29,13 @@ struct Parser
                                     QStringLiteral("Write the player's status as JSON to PATH (in kiosk mode "
                                                    "by default under the runtime folder)."),
                                     QStringLiteral("PATH") };
+    QCommandLineOption metricsFile { QStringLiteral("metrics-file"),
+                                     QStringLiteral("Write the player's metrics for Prometheus to PATH, for "
+                                                    "node exporter's textfile collector (in kiosk mode by "
+                                                    "default into its folder "
+                                                    "/var/lib/prometheus/node-exporter when that may be "
+                                                    "written)."),
+                                     QStringLiteral("PATH") };
     QCommandLineOption textScale { QStringLiteral("text-scale"),
                                    QStringLiteral(
                                        "Draw the text, the stop list's rows and the button symbols "
@@ -44,7 +51,8 @@ struct Parser
     {
         parser.setApplicationDescription(QStringLiteral("Plays a recorded audio tour full screen."));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({ kiosk, hideCursor, idleTimeout, statusFile, textScale, help, version });
+        parser.addOptions(
+            { kiosk, hideCursor, idleTimeout, statusFile, metricsFile, textScale, help, version });
         parser.addPositionalArgument(QStringLiteral("TOUR_DIR"),
                                      QStringLiteral("The tour folder, holding config.txt (default: the "
                                                     "current folder)."),
@@ -132,6 +140,11 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         o.statusFile = p.parser.value(p.statusFile);
         if (o.statusFile.isEmpty())
             return fail(QStringLiteral("--status-file needs a file name."));
+    }
+    if (p.parser.isSet(p.metricsFile)) {
+        o.metricsFile = p.parser.value(p.metricsFile);
+        if (o.metricsFile.isEmpty())
+            return fail(QStringLiteral("--metrics-file needs a file name."));
     }
     if (p.parser.isSet(p.textScale)) {
         const QString value = p.parser.value(p.textScale);

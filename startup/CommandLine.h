@@ -4,7 +4,8 @@
 // and otherwise hands the options to the windows.
 //
 //   sonavia-player [--kiosk] [--hide-cursor] [--idle-timeout SECONDS]
-//                  [--status-file PATH] [--text-scale auto|FACTOR]
+//                  [--status-file PATH] [--metrics-file PATH]
+//                  [--text-scale auto|FACTOR]
 //                  [--help] [--version] [TOUR_DIR]
 //
 // May include platform/ only.
@@ -29,6 +30,10 @@ struct PlayerOptions
     // Where the status for monitoring goes; empty: the kiosk's default place,
     // and none outside kiosk mode.
     QString statusFile;
+    // Where the metrics for Prometheus go (node exporter's textfile
+    // collector reads them); empty: the kiosk's default place, and none
+    // outside kiosk mode.
+    QString metricsFile;
     // How much larger than designed the text is drawn; 1 unless asked.
     TextScale textScale;
 };

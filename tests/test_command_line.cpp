@@ -61,6 +61,13 @@ TEST(CommandLine, OptionsSetWhatTheyName)
           }) },
         { "a status file outside the kiosk", args({ "--status-file", "s.json" }),
           with([](PlayerOptions &o) { o.statusFile = QStringLiteral("s.json"); }) },
+        { "a metrics file in the kiosk", args({ "--kiosk", "--metrics-file", "/srv/textfile/kiosk.prom" }),
+          with([](PlayerOptions &o) {
+              o.kiosk = true;
+              o.metricsFile = QStringLiteral("/srv/textfile/kiosk.prom");
+          }) },
+        { "a metrics file outside the kiosk, with =", args({ "--metrics-file=m.prom" }),
+          with([](PlayerOptions &o) { o.metricsFile = QStringLiteral("m.prom"); }) },
         { "-- ends the options", args({ "--", "--kiosk" }),
           with([](PlayerOptions &o) { o.tourDir = QStringLiteral("--kiosk"); }) },
         { "text scaled by the screen", args({ "--text-scale", "auto" }),
@@ -78,6 +85,7 @@ TEST(CommandLine, OptionsSetWhatTheyName)
         EXPECT_EQ(o.hideCursor, c.expected.hideCursor);
         EXPECT_EQ(o.idleTimeoutSeconds, c.expected.idleTimeoutSeconds);
         EXPECT_EQ(o.statusFile, c.expected.statusFile);
+        EXPECT_EQ(o.metricsFile, c.expected.metricsFile);
         EXPECT_EQ(o.textScale.isAutomatic(), c.expected.textScale.isAutomatic());
         EXPECT_EQ(o.textScale.factorFor(1080), c.expected.textScale.factorFor(1080));
     }
@@ -94,7 +102,8 @@ TEST(CommandLine, HelpAndVersionPrintAndEnd)
             << line.text().toStdString();
         for (const char *option :
              { "--kiosk", "--hide-cursor", "--idle-timeout <SECONDS>", "--status-file <PATH>",
-               "--text-scale <auto|FACTOR>", "--version", "TOUR_DIR" })
+               "--metrics-file <PATH>", "/var/lib/prometheus/node-exporter", "--text-scale <auto|FACTOR>",
+               "--version", "TOUR_DIR" })
             EXPECT_TRUE(line.text().contains(QString::fromUtf8(option))) << option;
     }
     for (const QStringList &a : { args({ "--version" }), args({ "-v", "tour" }) }) {
@@ -122,6 +131,8 @@ TEST(CommandLine, RefusesWhatItCannotUse)
         { args({ "--idle-timeout", "-5" }), "not '-5'" },
         { args({ "--idle-timeout", "2147484" }), "not '2147484'" },
         { args({ "--status-file=" }), "--status-file needs a file name" },
+        { args({ "--metrics-file=" }), "--metrics-file needs a file name" },
+        { args({ "--metrics-file" }), "Missing value after '--metrics-file'" },
         { args({ "--text-scale" }), "Missing value after '--text-scale'" },
         { args({ "--text-scale", "big" }), "not 'big'" },
         { args({ "--text-scale", "0.2" }), "not '0.2'" },

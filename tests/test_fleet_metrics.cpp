@@ -1,10 +1,17 @@
 // The kiosk's metrics for Prometheus: the text node exporter serves (checked
 // by promtool where it is installed), the kinds of errors, the visitors' use
-// counted from the player's events, and the file written whole on a worker
-// thread at most every five seconds and at each change of state.
+// counted from the player's events, the file written whole on a worker
+// thread at most every five seconds and at each change of state, and the
+// kiosk session that feeds them from the main window as a visitor uses it.
+#include "PlayingTour.h"
+
 #include "fleet/KioskMetrics.h"
 #include "fleet/MetricsFile.h"
+#include "kiosk/KioskSession.h"
 #include "platform/time/Clock.h"
+#include "ui/controls/SpeedButton.h"
+
+#include <QPushButton>
 
 #include <QDir>
 #include <QFile>
@@ -591,6 +598,138 @@ TEST(MetricsFile, LiesWhereTheOptionOrNodeExportersTextfileFolderSays)
             EXPECT_FALSE(whyNot.contains(QLatin1Char('\n')));
         }
     }
+}
+
+// The value of the sample `series` (name and labels as written) in `text`;
+// NaN when it is not there.
+double sampleValue(const QString &text, const QString &series)
+{
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (line.startsWith(series + QLatin1Char(' ')))
+            return line.mid(series.size() + 1).toDouble();
+    }
+    return std::nan("");
+}
+
+// The program in kiosk mode on the three-stop tour (20, 10 and 15 s), its
+// metrics in a file as node exporter would serve them.
+class KioskSessionMetrics : public PlayingTour
+{
+protected:
+    TForm1 &startKiosk()
+    {
+        TForm1 &f = start();
+        PlayerOptions options;
+        options.kiosk = true;
+        options.metricsFile = m_path;
+        m_session = std::make_unique<KioskSession>(f, options, QString(), nullptr, kStart.toLocalTime());
+        return f;
+    }
+
+    void TearDown() override
+    {
+        m_session.reset();
+        PlayingTour::TearDown();
+    }
+
+    // The file once the writes handed over are done.
+    QString written() const
+    {
+        EXPECT_TRUE(m_session->metricsFile()->waitForWrites(10000));
+        return readAll(m_path);
+    }
+
+    QTemporaryDir m_dir;
+    const QString m_path = m_dir.filePath(QStringLiteral("sonavia-kiosk.prom"));
+    std::unique_ptr<KioskSession> m_session;
+};
+
+TEST_F(KioskSessionMetrics, CountWhatAVisitorDidAndWhatBroke)
+{
+    TForm1 &f = startKiosk();
+    QString text = written();
+    EXPECT_EQ(sampleValue(text, QStringLiteral("sonavia_kiosk_state{state=\"waiting\"}")), 1);
+    EXPECT_EQ(sampleValue(text, QStringLiteral("sonavia_kiosk_start_time_seconds")), 1797753600.0);
+    EXPECT_EQ(sampleValue(text, QStringLiteral("sonavia_kiosk_tour_stops")), 3);
+    EXPECT_EQ(sampleValue(text,
+                          QStringLiteral(
+                              "sonavia_kiosk_tour_info{title=\"Старый город\",version=\"\",language=\"\"}")),
+              1);
+
+    // Stop 2 (10 s): 4 s, a pause of 30 s, the rest to its end; stop 3
+    // follows by itself and plays 2 s; the map is opened and left.
+    doubleClickRow(1);
+    text = written();
+    EXPECT_EQ(sampleValue(text, QStringLiteral("sonavia_kiosk_state{state=\"playing\"}")), 1)
+        << "a start is written at once";
+    EXPECT_EQ(sampleValue(text, QStringLiteral("sonavia_kiosk_current_stop")), 2);
+    EXPECT_EQ(sampleValue(text, QStringLiteral("sonavia_kiosk_stop_starts_total{stop=\"2\"}")), 1);
+    m_clock.advance(4000);
+    QTest::mouseClick(f.stopMC, Qt::LeftButton);
+    ASSERT_TRUE(f.controller().paused());
+    EXPECT_EQ(sampleValue(written(), QStringLiteral("sonavia_kiosk_state{state=\"paused\"}")), 1)
+        << "a pause is written at once";
+    m_clock.advance(30000);
+    QTest::mouseClick(f.play, Qt::LeftButton);
+    m_clock.advance(6000);
+    ASSERT_EQ(f.controller().currentStop(), 2) << "stop 2 did not play to its end";
+    m_clock.advance(2000);
+    QTest::mouseClick(f.sButton1, Qt::LeftButton);
+    QTest::keyClick(f.windowHandle(), Qt::Key_Escape);
+    // Counts alone wait for the next heartbeat, 5 s after stop 3's start
+    // was written.
+    m_clock.advance(3000);
+    text = written();
+    struct Row
+    {
+        const char *series;
+        double value;
+    };
+    const Row rows[] = {
+        { "sonavia_kiosk_stop_starts_total{stop=\"1\"}", 0 },
+        { "sonavia_kiosk_stop_starts_total{stop=\"2\"}", 1 },
+        { "sonavia_kiosk_stop_starts_total{stop=\"3\"}", 1 },
+        { "sonavia_kiosk_stop_completions_total{stop=\"2\"}", 1 },
+        { "sonavia_kiosk_stop_completions_total{stop=\"3\"}", 0 },
+        { "sonavia_kiosk_stop_listened_seconds_total{stop=\"2\"}", 10 },
+        { "sonavia_kiosk_stop_listened_seconds_total{stop=\"3\"}", 5 },
+        { "sonavia_kiosk_map_opens_total", 1 },
+        { "sonavia_kiosk_current_stop", 3 },
+        { "sonavia_kiosk_state{state=\"playing\"}", 1 },
+        { "sonavia_kiosk_errors_total{kind=\"picture\"}", 0 },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.series);
+        EXPECT_NEAR(sampleValue(text, QString::fromUtf8(row.series)), row.value, 0.05) << text.toStdString();
+    }
+
+    // Stop 1's picture is gone: its error counts as a picture's, and the stop
+    // it could not start is not counted as started; the kiosk goes on to stop 2.
+    remove(QStringLiteral("Images/01.jpg"));
+    doubleClickRow(0);
+    m_clock.advance(1);
+    ASSERT_EQ(m_report.messages(), QStringList { QStringLiteral("Cannot open file Images\\01.jpg.") });
+    m_clock.advance(MetricsFile::kHeartbeatMs);
+    text = written();
+    EXPECT_EQ(sampleValue(text, QStringLiteral("sonavia_kiosk_errors_total{kind=\"picture\"}")), 1);
+    EXPECT_EQ(sampleValue(text, QStringLiteral("sonavia_kiosk_stop_starts_total{stop=\"1\"}")), 0);
+    EXPECT_EQ(sampleValue(text, QStringLiteral("sonavia_kiosk_stop_starts_total{stop=\"2\"}")), 2);
+    EXPECT_EQ(sampleValue(text, QStringLiteral("sonavia_kiosk_current_stop")), 2);
+
+    // A planned end takes the file away.
+    m_session.reset();
+    EXPECT_FALSE(QFileInfo::exists(m_path));
+}
+
+TEST_F(KioskSessionMetrics, TheHeartbeatIsRewrittenEveryFiveSecondsWhileNothingHappens)
+{
+    startKiosk();
+    const double first = sampleValue(written(), QStringLiteral("sonavia_kiosk_heartbeat_timestamp_seconds"));
+    const qint32 writes = m_session->metricsFile()->writes();
+    m_clock.advance(MetricsFile::kHeartbeatMs + 1000);
+    const QString text = written();
+    EXPECT_EQ(m_session->metricsFile()->writes(), writes + 1);
+    EXPECT_GT(sampleValue(text, QStringLiteral("sonavia_kiosk_heartbeat_timestamp_seconds")), first);
 }
 
 } // namespace

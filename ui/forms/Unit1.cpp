@@ -176,6 +176,14 @@ TForm1::TForm1(Clock *clock, std::unique_ptr<MediaPlayer> player)
     m_controller->onStartFailed = [this](qint32 index) {
         m_mode->stopCouldNotStart(index);
     };
+    m_controller->onStopStarted = [this](qint32 index) {
+        if (onStopStarted)
+            onStopStarted(index);
+    };
+    m_controller->onTrackEnded = [this](qint32 index) {
+        if (onTrackEnded)
+            onTrackEnded(index);
+    };
     // Errors are logged with the stop that was playing.
     ErrorReport::setStopNumber([this] { return std::max(0, m_controller->currentStop() + 1); });
 
@@ -703,6 +711,8 @@ void TForm1::sButton1Click(QObject *)
     mapBack->setVisible(m_mapBackShown);
     mapBack->raise();
     m_mapFocus->mapShown(m_keyboard->keyboardInUse());
+    if (onMapShown)
+        onMapShown();
 }
 
 void TForm1::kartaMouseDown(QObject *, Qt::MouseButton Button, Qt::KeyboardModifiers, int X, int Y)
@@ -1065,6 +1075,8 @@ void TForm1::showPausedState()
     stopMC->setStaysDown(paused);
     progress->setPaused(paused);
     progress->setAccessibleDescription(paused ? QString::fromUtf16(u"Пауза") : QString());
+    if (onPlaybackShown)
+        onPlaybackShown();
 }
 
 qint32 TForm1::mapFocusIndex() const

@@ -199,6 +199,14 @@ public:
     void ResetToStart();
     // Runs when the last stop of the tour has played to its end.
     std::function<void()> onTourEnded;
+    // For watching how visitors use the tour (the kiosk's metrics): a stop
+    // has started, its track playing; a stop's track has played to its end;
+    // the map has been shown; and, after every handler or reset that may have
+    // changed the playback state, once the window shows it.
+    std::function<void(qint32 index)> onStopStarted;
+    std::function<void(qint32 index)> onTrackEnded;
+    std::function<void()> onMapShown;
+    std::function<void()> onPlaybackShown;
 
     // Beyond the mouse: the keyboard, touch screens and screen readers.
     //
