@@ -64,9 +64,7 @@ public:
     // The reason of the last failed write; empty after a good one.
     const QString &failure() const { return m_failure; }
 
-    // Writes `data` to `path` whole or not at all: in a temporary file beside
-    // it, flushed to the disk and renamed over it. Returns the system's reason
-    // when it fails, leaving `path` as it was; empty on success.
+    // WriteFileWhole (platform/content/WholeFile.h).
     static QString writeWhole(const QString &path, const QByteArray &data);
 
 private:
