@@ -7,6 +7,7 @@
 #include "platform/errors/Error.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
@@ -157,6 +158,14 @@ QString codeOf(const QString &path)
     return QString::fromUtf8(file.readAll()).remove(QRegularExpression(QStringLiteral("//[^\n]*")));
 }
 
+// The code of the header `name`, wherever it lies in platform/.
+QString platformHeader(const QString &name)
+{
+    QDirIterator it(QStringLiteral(SONAVIA_SOURCE_DIR "/platform"), { name }, QDir::Files,
+                    QDirIterator::Subdirectories);
+    return it.hasNext() ? codeOf(it.next()) : QString();
+}
+
 } // namespace
 
 TEST_P(ForwardingMediaPlayerCall, ReachesTheInnerPlayerAndBringsItsAnswerBack)
@@ -200,8 +209,8 @@ TEST(ForwardingMediaPlayer, LeavesNoCallbackBehindInThePlayerThatOutlivesIt)
 
 TEST(ForwardingMediaPlayer, OverridesEveryVirtualOfMediaPlayer)
 {
-    const QString player = codeOf(QStringLiteral(SONAVIA_SOURCE_DIR "/platform/MediaPlayer.h"));
-    const QString forwarding = codeOf(QStringLiteral(SONAVIA_SOURCE_DIR "/platform/ForwardingMediaPlayer.h"));
+    const QString player = platformHeader(QStringLiteral("MediaPlayer.h"));
+    const QString forwarding = platformHeader(QStringLiteral("ForwardingMediaPlayer.h"));
     ASSERT_FALSE(player.isEmpty());
     ASSERT_FALSE(forwarding.isEmpty());
     // The destructor aside: "virtual <type> <name>(".
