@@ -7,7 +7,7 @@
 //   bench-fleet_metrics [--benchmark_filter=...]
 #include "fleet/KioskMetrics.h"
 #include "fleet/MetricsFile.h"
-#include "kiosk/StatusFile.h"
+#include "platform/content/WholeFile.h"
 #include "platform/time/Clock.h"
 
 #include <QCoreApplication>
@@ -79,7 +79,7 @@ void writeWholeOnTheWorker(benchmark::State &state)
     const QString path = dir.filePath(QStringLiteral("sonavia-kiosk.prom"));
     const QByteArray text = usedTour(100).text(QDateTime::currentDateTime(), 0);
     for (auto _ : state)
-        benchmark::DoNotOptimize(StatusFile::writeWhole(path, text));
+        benchmark::DoNotOptimize(WriteFileWhole(path, text));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "fleet/MetricsFile.h"
 
-#include "kiosk/StatusFile.h"
+#include "platform/content/WholeFile.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -39,7 +39,7 @@ struct MetricsFile::Shared
             pending.clear();
             hasPending = false;
             lock.unlock();
-            const QString why = StatusFile::writeWhole(path, text);
+            const QString why = WriteFileWhole(path, text);
             lock.relock();
             noteResult(why);
         }

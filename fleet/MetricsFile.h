@@ -9,7 +9,7 @@
 // the file's own, so that a slow or stuck disk never holds the event loop.
 // One write runs at a time; a text handed over while one runs replaces any
 // text still waiting, so the newest wins and writes never pile up.
-// May include platform/, fleet/ and kiosk/StatusFile.h.
+// May include platform/ and fleet/.
 #pragma once
 
 #include "fleet/KioskMetrics.h"
