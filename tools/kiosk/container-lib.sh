@@ -7,7 +7,7 @@
 #   ct_boot kiosk-01 kiosk-02         # each a fresh copy, booted, waited for
 #   ct_inside kiosk-01 systemctl is-system-running
 #   root=$(ct_root kiosk-01)          # its root folder, seen from here
-#   ct_kiosk_test_dropin kiosk-01     # after the package is installed (below)
+#   ct_kiosk_test_dropin kiosk-01     # cage's headless backend, for tests (below)
 #
 # The root is a Debian 12 minbase system made once with debootstrap from the
 # mirror this machine's apt sources name and kept in $SONAVIA_CONTAINER_CACHE
@@ -213,22 +213,33 @@ ct_boot() {
   for name in "$@"; do ct_wait "$name"; done
 }
 
-# ct_kiosk_test_dropin NAME: what a container lacks for the kiosk unit, for
-# the tests only (the package stays as shipped): cage's headless backend, a
-# sound driver that needs no device, and the runtime folder that logind would
-# make in /run/user (it makes no session on a seat without a VT), made as
-# logind makes it, so that the unit's sandbox is tested with the folder where
-# a real machine has it. Needs the package installed (its user).
+# ct_kiosk_test_dropin NAME [--before-install]: what a container lacks for
+# the kiosk unit, for the tests only (the package stays as shipped): cage's
+# headless backend, a sound driver that needs no device, and a runtime folder
+# for the compositor's socket. After the package is installed, that folder is
+# the one logind would make in /run/user/UID (it makes no session on a seat
+# without a VT), made here as logind makes it, so that the unit's sandbox is
+# tested with the folder where a real machine has it. With --before-install
+# (the user and its UID do not exist yet) the unit makes the folder
+# /run/user/sonavia-kiosk itself before it starts, inside the same writable
+# /run/user.
 ct_kiosk_test_dropin() {
-  local name=$1 root uid
+  local name=$1 root uid dir pre=
   root=$(ct_root "$name")
-  uid=$(ct_inside "$name" id -u sonavia-kiosk)
-  ct_inside "$name" install -d -m 700 -o sonavia-kiosk -g sonavia-kiosk "/run/user/$uid"
+  if [ "${2:-}" = --before-install ]; then
+    dir=/run/user/sonavia-kiosk
+    pre="ExecStartPre=+/usr/bin/install -d -m 700 -o sonavia-kiosk -g sonavia-kiosk $dir"
+  else
+    uid=$(ct_inside "$name" id -u sonavia-kiosk)
+    dir=/run/user/$uid
+    ct_inside "$name" install -d -m 700 -o sonavia-kiosk -g sonavia-kiosk "$dir"
+  fi
   mkdir -p "$root/etc/systemd/system/sonavia-kiosk.service.d"
   cat >"$root/etc/systemd/system/sonavia-kiosk.service.d/container-test.conf" <<EOF
 [Service]
 Environment=WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1
-Environment=XDG_RUNTIME_DIR=/run/user/$uid SDL_AUDIODRIVER=dummy
+Environment=XDG_RUNTIME_DIR=$dir SDL_AUDIODRIVER=dummy
+$pre
 EOF
   ct_inside "$name" systemctl daemon-reload
 }
