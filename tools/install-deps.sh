@@ -42,6 +42,7 @@ if [ "${1:-}" = "--test" ]; then
   # The metrics checked by promtool, and a fleet of kiosks served by node
   # exporter and scraped by a real Prometheus (tools/fleet/test-fleet.sh).
   packages+=(prometheus prometheus-node-exporter)
+  packages+=(ansible rsync openssh-client) # the Ansible rollout to two kiosk containers, one over ssh (tools/fleet/test-rollout.sh)
 fi
 
 missing=()
