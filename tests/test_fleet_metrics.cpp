@@ -724,12 +724,17 @@ TEST_F(KioskSessionMetrics, CountWhatAVisitorDidAndWhatBroke)
 TEST_F(KioskSessionMetrics, TheHeartbeatIsRewrittenEveryFiveSecondsWhileNothingHappens)
 {
     startKiosk();
-    const double first = sampleValue(written(), QStringLiteral("sonavia_kiosk_heartbeat_timestamp_seconds"));
+    written();
     const qint32 writes = m_session->metricsFile()->writes();
-    m_clock.advance(MetricsFile::kHeartbeatMs + 1000);
+    m_clock.advance(MetricsFile::kHeartbeatMs - 1000);
+    written();
+    EXPECT_EQ(m_session->metricsFile()->writes(), writes) << "too early";
+    m_clock.advance(1000);
     const QString text = written();
     EXPECT_EQ(m_session->metricsFile()->writes(), writes + 1);
-    EXPECT_GT(sampleValue(text, QStringLiteral("sonavia_kiosk_heartbeat_timestamp_seconds")), first);
+    // The heartbeat is the wall clock's, whatever the clock the timers run on.
+    EXPECT_NEAR(sampleValue(text, QStringLiteral("sonavia_kiosk_heartbeat_timestamp_seconds")),
+                double(QDateTime::currentMSecsSinceEpoch()) / 1000, 60);
 }
 
 } // namespace
