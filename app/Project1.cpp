@@ -2,6 +2,7 @@
 // four windows in their order, the message loop, and the last-resort error
 // report. The tour is read from the current folder, which the tour folder
 // argument (or the folder chosen at the first start) changes beforehand.
+#include "catalogue/Catalogue.h"
 #include "fleet/MetricsFile.h"
 #include "kiosk/KioskSession.h"
 #include "kiosk/StatusFile.h"
@@ -114,22 +115,48 @@ int main(int argc, char **argv)
     if (options.kiosk || options.hideCursor || !statusPath.isEmpty() || !sessionOptions.metricsFile.isEmpty()
         || qEnvironmentVariableIsSet("NOTIFY_SOCKET"))
         session = std::make_unique<KioskSession>(clock, sessionOptions, statusPath, &errorBox, startTime);
-    ErrorReport::guard([&] {
-        auto form1 = std::make_unique<TForm1>(&clock);
-        const HiddenWindows hidden(*form1);
-        if (session)
-            session->attach(*form1);
-        const auto detach = qScopeGuard([&session] { session.reset(); });
-        form1->show();
-        // Without a window manager nothing gives the new window the
-        // keyboard, and a visitor who has only keys could not start.
-        form1->activateWindow();
-        ScriptedInput::playFromEnvironment(form1.get());
-        // A stop asked for while start-up's error box was open has already
-        // ended that box's loop.
-        if (!termination.received())
-            application.exec();
-    });
+    // In kiosk mode the tour path is watched for a new tour at idle moments;
+    // one without errors ends the event loop and is loaded here as a fresh
+    // start-up loads it, with new windows on the new folder.
+    if (session && options.kiosk) {
+        const QString tourPath
+            = options.tourDir.isEmpty() ? startFolder : QDir(startFolder).absoluteFilePath(options.tourDir);
+        session->watchTour(
+            tourPath,
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("sonavia-tourcheck")));
+    }
+    for (bool first = true;; first = false) {
+        ErrorReport::guard([&] {
+            auto form1 = std::make_unique<TForm1>(&clock);
+            const HiddenWindows hidden(*form1);
+            if (session)
+                session->attach(*form1);
+            const auto detach = qScopeGuard([&session] {
+                if (session)
+                    session->detach();
+            });
+            form1->show();
+            // Without a window manager nothing gives the new window the
+            // keyboard, and a visitor who has only keys could not start.
+            form1->activateWindow();
+            if (first)
+                ScriptedInput::playFromEnvironment(form1.get());
+            // A stop asked for while start-up's error box was open has already
+            // ended that box's loop.
+            if (!termination.received())
+                application.exec();
+        });
+        const QString tourToLoad = session && !termination.received() ? session->takeTourToLoad() : QString();
+        if (tourToLoad.isEmpty())
+            break;
+        if (!QDir::setCurrent(tourToLoad)) {
+            std::fputs(qPrintable(QStringLiteral("sonavia-player: cannot open the new tour folder '")
+                                  + tourToLoad + QStringLiteral("'.\n")),
+                       stderr);
+            break;
+        }
+        ResetCatalogue();
+    }
     session.reset();
     ErrorReport::setCurrent(nullptr);
     return 0;

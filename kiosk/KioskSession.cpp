@@ -11,6 +11,7 @@
 #include <QCursor>
 
 #include <cstdio>
+#include <utility>
 
 KioskSession::KioskSession(Clock &clock, const PlayerOptions &options, const QString &statusPath,
                            ErrorBoxReport *errorBox, QDateTime startTime, ServiceNotifier::Send notify,
@@ -65,6 +66,8 @@ void KioskSession::attach(TForm1 &form)
 {
     m_form = &form;
     m_form->setMode(m_options.kiosk ? this : nullptr);
+    if (m_tourUpdate && !m_tourUpdate->ready().folder.isEmpty())
+        m_tourUpdate->setLoaded(m_tourUpdate->ready(), QDateTime::currentDateTime());
     // The catalogue has been read (or has failed) while the window was made.
     m_metrics.setTourInfo({ tourTitle, QString(), QString() });
     m_metrics.setStopCount(UsableStopCount());
@@ -107,22 +110,55 @@ void KioskSession::attach(TForm1 &form)
     publish();
 }
 
+void KioskSession::detach()
+{
+    if (!m_form)
+        return;
+    m_form->onStopStarted = nullptr;
+    m_form->onTrackEnded = nullptr;
+    m_form->onMapShown = nullptr;
+    m_form->onPlaybackShown = nullptr;
+    if (m_options.kiosk) {
+        m_form->onTourEnded = nullptr;
+        m_form->setMode(nullptr);
+        qApp->removeEventFilter(this);
+        m_idle.reset();
+        m_passOver.reset();
+    }
+    m_form = nullptr;
+    // The status and the watchdog go on meanwhile.
+    if (!m_tick && (m_status || m_metricsFile || m_notifier.active())) {
+        m_tick = std::make_unique<Timer>(m_clock, 1000);
+        m_tick->OnTimer = [this] {
+            look();
+        };
+        m_tick->setEnabled(true);
+    }
+}
+
+void KioskSession::watchTour(const QString &tourPath, const QString &checker)
+{
+    if (!m_options.kiosk)
+        return;
+    m_tourUpdate = std::make_unique<TourUpdate>(m_clock, tourPath, checker);
+    m_tourUpdate->onRefused = [this](const TourUpdate::Fingerprint &, const QString &) {
+        m_metrics.tourUpdateRefused();
+        publish();
+    };
+}
+
+QString KioskSession::takeTourToLoad()
+{
+    return std::exchange(m_tourToLoad, QString());
+}
+
 KioskSession::~KioskSession()
 {
     ErrorReport::setListener(nullptr);
-    if (m_form) {
-        m_form->onStopStarted = nullptr;
-        m_form->onTrackEnded = nullptr;
-        m_form->onMapShown = nullptr;
-        m_form->onPlaybackShown = nullptr;
-    }
+    detach();
     // A planned end: the monitoring sees a kiosk that no longer runs.
     if (m_metricsFile)
         m_metricsFile->withdraw();
-    if (m_form && m_options.kiosk) {
-        m_form->onTourEnded = nullptr;
-        m_form->setMode(nullptr);
-    }
     if (m_options.kiosk && m_errorBox)
         m_errorBox->setSelfCloseMs(0);
     if (m_options.hideCursor)
@@ -160,6 +196,18 @@ KioskStatus KioskSession::status() const
     s.errorCount = m_errorCount;
     s.openErrorBoxes = qint32(ErrorBoxReport::openBoxes().size());
     s.state = QStringLiteral("waiting");
+    s.tourTitle = tourTitle;
+    if (m_tourUpdate) {
+        s.tourFolder = m_tourUpdate->loaded().folder;
+        s.tourVersion = m_tourUpdate->loaded().version;
+        s.tourLoadedAt = m_tourUpdate->loadedAt();
+        s.tourUpdatesWatched = true;
+        s.tourUpdatesApplied = m_tourUpdatesApplied;
+        s.tourUpdatesRefused = m_tourUpdate->refused();
+        s.lastRefusalTime = m_tourUpdate->lastRefusalTime();
+        s.lastRefusalFolder = m_tourUpdate->lastRefused().folder;
+        s.lastRefusalReason = m_tourUpdate->lastRefusalReason();
+    }
     if (!m_form)
         return s;
     const StopController &c = m_form->controller();
@@ -201,9 +249,25 @@ void KioskSession::look()
     publish();
     // An idle moment: nobody has used the kiosk since it was last back in its
     // start-up state, and nothing plays. A visitor's stop is never cut short.
-    if (m_handedOver || !m_update || !m_idle || !m_idle->atStart() || m_form->controller().playing())
+    if (m_handedOver || !m_idle || !m_form || !m_idle->atStart() || m_form->controller().playing())
         return;
-    if (!m_update->replaced())
+    if (m_tourUpdate) {
+        m_tourUpdate->look();
+        if (!m_tourUpdate->ready().folder.isEmpty() && m_tourToLoad.isEmpty()) {
+            // Loaded as a fresh start-up loads it, by the entry point, once
+            // the event loop has returned.
+            m_tourToLoad = m_tourUpdate->ready().folder;
+            ++m_tourUpdatesApplied;
+            m_metrics.tourUpdateApplied();
+            std::fputs(
+                qPrintable(QStringLiteral("sonavia-player: taking the new tour at %1 at this idle moment.\n")
+                               .arg(m_tourToLoad)),
+                stderr);
+            QCoreApplication::exit(0);
+            return;
+        }
+    }
+    if (!m_update || !m_update->replaced())
         return;
     m_handedOver = true;
     std::fputs(

@@ -16,6 +16,7 @@
 #include "kiosk/ProgramUpdate.h"
 #include "kiosk/ServiceNotifier.h"
 #include "kiosk/StatusFile.h"
+#include "kiosk/TourUpdate.h"
 #include "startup/CommandLine.h"
 #include "ui/forms/Form1Mode.h"
 
@@ -53,6 +54,18 @@ public:
     // Takes the main window into the session: in kiosk mode the session is
     // the mode it runs in, and the idle watch starts.
     void attach(TForm1 &form);
+    // Lets the window go before it is destroyed (for a new tour's window);
+    // the status, the metrics and the watchdog go on.
+    void detach();
+
+    // In kiosk mode: watches `tourPath` (the tour folder as the kiosk was
+    // told it, often a link) for a new tour at idle moments, checked with
+    // `checker` (the program sonavia-tourcheck). A new tour without errors
+    // ends the event loop at an idle moment, with takeTourToLoad() naming it.
+    void watchTour(const QString &tourPath, const QString &checker);
+    // The folder of the new tour to load next, once; empty: none.
+    QString takeTourToLoad();
+    const TourUpdate *tourUpdate() const { return m_tourUpdate.get(); }
 
     // What the status file says now.
     KioskStatus status() const;
@@ -107,6 +120,9 @@ private:
     std::unique_ptr<MetricsFile> m_metricsFile;
     std::unique_ptr<ProgramUpdate> m_update;
     bool m_handedOver = false;
+    std::unique_ptr<TourUpdate> m_tourUpdate;
+    QString m_tourToLoad;
+    qint32 m_tourUpdatesApplied = 0;
     // Looks once a second until the idle watch takes over (and always when
     // there is a status file but no kiosk).
     std::unique_ptr<Timer> m_tick;

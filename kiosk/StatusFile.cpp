@@ -39,6 +39,31 @@ QByteArray StatusJson(const KioskStatus &status)
     } else {
         o.insert(QStringLiteral("lastError"), QJsonValue(QJsonValue::Null));
     }
+    if (!status.tourFolder.isEmpty() || !status.tourTitle.isEmpty()) {
+        QJsonObject t;
+        t.insert(QStringLiteral("title"), status.tourTitle);
+        t.insert(QStringLiteral("folder"), status.tourFolder);
+        t.insert(QStringLiteral("version"), status.tourVersion);
+        t.insert(QStringLiteral("loadedAt"),
+                 status.tourLoadedAt.isValid() ? QJsonValue(status.tourLoadedAt.toString(Qt::ISODate))
+                                               : QJsonValue(QJsonValue::Null));
+        o.insert(QStringLiteral("tour"), t);
+    }
+    if (status.tourUpdatesWatched) {
+        QJsonObject u;
+        u.insert(QStringLiteral("applied"), status.tourUpdatesApplied);
+        u.insert(QStringLiteral("refused"), status.tourUpdatesRefused);
+        if (status.lastRefusalTime.isValid()) {
+            QJsonObject r;
+            r.insert(QStringLiteral("time"), status.lastRefusalTime.toString(Qt::ISODate));
+            r.insert(QStringLiteral("folder"), status.lastRefusalFolder);
+            r.insert(QStringLiteral("reason"), status.lastRefusalReason);
+            u.insert(QStringLiteral("lastRefused"), r);
+        } else {
+            u.insert(QStringLiteral("lastRefused"), QJsonValue(QJsonValue::Null));
+        }
+        o.insert(QStringLiteral("tourUpdates"), u);
+    }
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 

@@ -31,11 +31,27 @@ struct KioskStatus
     QString lastError;
     // When the status was written; set by the writer.
     QDateTime heartbeat;
+    // The tour shown: its title, the folder its path leads to, its version and
+    // when it was loaded; no folder: not known.
+    QString tourTitle;
+    QString tourFolder;
+    QString tourVersion;
+    QDateTime tourLoadedAt;
+    // New tours taken and refused at idle moments, with the last refusal.
+    bool tourUpdatesWatched = false;
+    qint32 tourUpdatesApplied = 0;
+    qint32 tourUpdatesRefused = 0;
+    QDateTime lastRefusalTime;
+    QString lastRefusalFolder;
+    QString lastRefusalReason;
 };
 
 // {"startTime": ..., "heartbeat": ..., "currentStop": 3 or null, "state": ...,
 //  "errorCount": ..., "openErrorBoxes": ..., "lastError": null or {"time",
-//  "stop", "file", "message"}} with ISO times; "heartbeat" only when set.
+//  "stop", "file", "message"}, "tour": {"title", "folder", "version",
+//  "loadedAt"}, "tourUpdates": {"applied", "refused", "lastRefused": null or
+//  {"time", "folder", "reason"}}} with ISO times; "heartbeat", "tour" and
+//  "tourUpdates" only when known.
 QByteArray StatusJson(const KioskStatus &status);
 
 // Where the status goes: `statusFile` when given; else in kiosk mode

@@ -101,6 +101,11 @@ void TourUpdate::looked(const Fingerprint &seen)
 {
     m_looking = false;
     const qint64 now = m_clock.nowMs();
+    // The first look learns the tour the player was started on.
+    if (m_loaded.folder.isEmpty() && !seen.folder.isEmpty()) {
+        setLoaded(seen, QDateTime::currentDateTime());
+        return;
+    }
     // Nothing there (a link being switched, a folder being replaced), the
     // tour shown, or one refused already: nothing to do.
     if (seen.folder.isEmpty() || seen == m_loaded || seen == m_refused) {

@@ -50,7 +50,8 @@ public:
     TourUpdate(Clock &clock, QString tourPath, QString checker);
     ~TourUpdate() override;
 
-    // The tour the player shows now.
+    // The tour the player shows now; until it is set, the first look takes
+    // the tour it finds as the one shown.
     void setLoaded(const Fingerprint &loaded, QDateTime loadedAt);
     const Fingerprint &loaded() const { return m_loaded; }
     const QDateTime &loadedAt() const { return m_loadedAt; }
