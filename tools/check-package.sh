@@ -44,6 +44,7 @@ for f in usr/bin/sonavia-player usr/bin/sonavia-tourcheck \
   usr/share/man/man1/sonavia-player.1.gz usr/share/man/man1/sonavia-tourcheck.1.gz \
   usr/share/doc/sonavia-player/copyright usr/share/doc/sonavia-player/changelog.gz \
   lib/systemd/system/sonavia-kiosk.service usr/lib/sysusers.d/sonavia-kiosk.conf \
+  usr/lib/tmpfiles.d/sonavia-kiosk.conf \
   usr/lib/sonavia-player/kiosk.conf usr/share/sonavia/kiosk-settings.conf \
   usr/libexec/sonavia-player/kiosk-session usr/libexec/sonavia-player/kiosk-client; do
   [ -f "$root/$f" ] || fail "the package lacks /$f"
