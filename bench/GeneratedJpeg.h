@@ -4,7 +4,7 @@
 // cameras write, baseline or progressive.
 #pragma once
 
-#include "tests/JpegWriter.h"
+#include "tests/support/JpegWriter.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -5,7 +5,7 @@
 // one drag step: the map moved by a drag's displacement on a 1920 x 1080
 // window and the window painted again.
 #include "platform/pictures/PictureLoader.h"
-#include "tests/JpegWriter.h"
+#include "tests/support/JpegWriter.h"
 #include "ui/controls/ImageView.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // right, green from top to bottom, blue stays at 128.
 #pragma once
 
-#include "tests/JpegWriter.h"
+#include "tests/support/JpegWriter.h"
 
 #include <QColor>
 #include <QString>
