@@ -38,10 +38,10 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/StopFileNames.h"
-#include "platform/errors/ErrorReport.h"
 #include "platform/audio/ForwardingMediaPlayer.h"
-#include "platform/pictures/PictureLoader.h"
 #include "platform/audio/SdlMediaPlayer.h"
+#include "platform/errors/ErrorReport.h"
+#include "platform/pictures/PictureLoader.h"
 #include "platform/time/Timer.h"
 #include "playback/StopController.h"
 #include "startup/StartupWarmUp.h"
