@@ -23,6 +23,9 @@ appstreamcli validate --no-net "$top/dist/org.sonavia.Player.metainfo.xml"
 echo "== Formatting (.clang-format)"
 (cd "$top" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror)
 
+echo "== Includes run downwards (tools/check-includes.py)"
+python3 "$top/tools/check-includes.py" "$top"
+
 echo "== Build and test"
 cmake -S "$top" -B "$top/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONAVIA_WERROR=ON >/dev/null
 cmake --build "$top/build-test" -j"$jobs"
