@@ -4,12 +4,14 @@
 # Two containers are booted with tools/kiosk/container-lib.sh, and the real
 # ansible-playbook runs dist/ansible/sonavia-kiosk.yml from this machine
 # against them, each kiosk reached its own way:
-# - kiosk-01.museum.example through community.docker.nsenter: the playbook's
-#   commands run in the namespaces of the container's init, with no network
-#   in between, so the tour goes over as ansible.builtin.copy;
-# - kiosk-02.museum.example over ssh, to an sshd in the container listening
-#   on a loopback port of its own (the containers share this machine's
-#   network), as a museum reaches its kiosks, so the tour goes over with
+# - kiosk-01.museum.example through community.docker.nsenter (in Debian 12's
+#   ansible): the playbook's commands run in the namespaces of the
+#   container's init, so systemctl reaches its systemd and /run is its own
+#   (community.general.chroot would see neither); with no network in between
+#   the tour goes over as ansible.builtin.copy;
+# - kiosk-02.museum.example over ssh, as a museum reaches its kiosks, to an
+#   sshd in the container listening on a loopback port of its own (the
+#   containers share this machine's network), so the tour goes over with
 #   ansible.posix.synchronize (rsync).
 # Four runs, each check by its name:
 #   1. the demo tour on clean machines: the package, the settings (each
@@ -23,9 +25,9 @@
 #   4. the second tour again: nothing changed, nothing restarted.
 # Without DEB the package is built first (tools/check-package.sh's build).
 # SONAVIA_TEST_HOLD=SECONDS keeps the containers that long after a failure,
-# to look into them. Needs ansible, rsync and openssh-client besides the container tools
-# (tools/install-deps.sh --test). About 4 minutes; each playbook run is
-# bounded at 5 minutes.
+# to look into them. Needs ansible, rsync and openssh-client besides the
+# container tools (tools/install-deps.sh --test). About 2.5 minutes; the playbook's runs
+# share a budget of 8 minutes, so that it ends within 10 whatever hangs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=tools/kiosk/container-lib.sh
@@ -86,7 +88,7 @@ mkdir -p "$r2/etc/ssh/sshd_config.d" "$r2/root/.ssh"
 printf 'ListenAddress 127.0.0.1:%s\nPasswordAuthentication no\n' "$port" >"$r2/etc/ssh/sshd_config.d/rollout-test.conf"
 cp "$work/id.pub" "$r2/root/.ssh/authorized_keys"
 chmod 700 "$r2/root/.ssh" && chmod 600 "$r2/root/.ssh/authorized_keys"
-in2 sh -c 'apt-get update -q >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends openssh-server </dev/null' \
+in2 timeout 180 sh -c 'apt-get update -q >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends openssh-server </dev/null' \
   >"$work/sshd-install.log" 2>&1 || {
   tail -n 15 "$work/sshd-install.log"
   ct_die "openssh-server could not be installed in kiosk-02"
@@ -121,18 +123,30 @@ $k2 ansible_host=127.0.0.1 ansible_port=$port ansible_user=root ansible_ssh_priv
 
 [kiosks:vars]
 ansible_python_interpreter=/usr/bin/python3
-ansible_ssh_common_args=-o UserKnownHostsFile=/dev/null -o StrictHostKeyChecking=no -o ControlMaster=no
+sonavia_idle_wait=120
+ansible_ssh_common_args=-o UserKnownHostsFile=/dev/null -o StrictHostKeyChecking=no
 sonavia_deb=$deb
 sonavia_cage_options="-r"
 EOF
-export ANSIBLE_HOME=$work/ansible-home ANSIBLE_LOCAL_TEMP=$work/ansible-tmp
+# Ansible's own files in the work folder: its temporary folders (the remote
+# one too, for the tasks on this machine; in the kiosks it lies in their own
+# copy) and ssh's; no ssh connection outlives its command.
+mkdir -p "$work/home"
+export ANSIBLE_HOME=$work/home/.ansible ANSIBLE_LOCAL_TEMP=$work/home/.ansible/tmp
+export ANSIBLE_REMOTE_TEMP=$work/home/.ansible/remote-tmp
+export ANSIBLE_SSH_ARGS="-o ControlMaster=no"
 export ANSIBLE_HOST_KEY_CHECKING=False ANSIBLE_RETRY_FILES_ENABLED=False ANSIBLE_NOCOLOR=1
 export ANSIBLE_STDOUT_CALLBACK=ansible.posix.json ANSIBLE_FORKS=5
 # play N TOUR: runs the playbook with that tour; its JSON report is
 # $work/run-N.json, its exit status $work/run-N.rc, its time $work/run-N.s.
+# The four runs share one budget, so that the whole test ends within about
+# 10 minutes whatever hangs.
+deadline=$((SECONDS + 480))
 play() {
-  local n=$1 tour=$2 rc=0 t=$SECONDS
-  timeout 300 ansible-playbook -i "$work/inventory.ini" "$playbook" -e "sonavia_tour_src=$tour" \
+  local n=$1 tour=$2 rc=0 t=$SECONDS left=$((deadline - SECONDS))
+  [ "$left" -le 300 ] || left=300
+  [ "$left" -ge 20 ] || left=20
+  HOME=$work/home timeout "$left" ansible-playbook -i "$work/inventory.ini" "$playbook" -e "sonavia_tour_src=$tour" \
     >"$work/run-$n.json" 2>"$work/run-$n.err" || rc=$?
   echo "$rc" >"$work/run-$n.rc"
   echo "$((SECONDS - t))" >"$work/run-$n.s"
@@ -282,12 +296,13 @@ check "first run: the package, each kiosk's settings and the demo tour in place,
 # --- Run 2: a new tour while kiosk-01 plays a stop ---------------------------
 # kiosk-01 is started again with the scripted input for this start only (the
 # drop-in is gone before the playbook restarts it): Space at 2 s starts stop
-# 1, Space at 45 s pauses it, and its idle time of 10 s brings it back to its
-# start-up state about 55 s after its start.
+# 1, Space at 60 s pauses it, and its idle time of 10 s brings it back to its
+# start-up state about 70 s after its start. The playbook, started with the
+# stop, has switched the link long before (in 5 to 10 s here).
 before1=$(field kiosk-01 1)
 before2=$(field kiosk-02 1)
 mkdir -p "$r1/etc/systemd/system/sonavia-kiosk.service.d"
-printf '[Service]\nEnvironment="SONAVIA_SCRIPTED_INPUT=2000 key Space; 45000 key Space"\n' \
+printf '[Service]\nEnvironment="SONAVIA_SCRIPTED_INPUT=2000 key Space; 60000 key Space"\n' \
   >"$r1/etc/systemd/system/sonavia-kiosk.service.d/scripted-input.conf"
 in1 systemctl daemon-reload
 in1 systemctl restart sonavia-kiosk
