@@ -109,7 +109,7 @@ QByteArray render(const KioskMetricsData &d, const QDateTime &heartbeat, qsizety
     out += "\"} 1\n";
 
     appendHeader(out, "sonavia_kiosk_tour_stops", "gauge", "The number of stops of the tour.");
-    appendSample(out, "sonavia_kiosk_tour_stops", quint64(d.stops.size()));
+    appendSample(out, "sonavia_kiosk_tour_stops", quint64(d.tourStops));
 
     appendHeader(out, "sonavia_kiosk_errors_total", "counter",
                  "Errors the player showed since it started, by what they were about (picture, audio, text, "
@@ -283,9 +283,12 @@ void KioskMetrics::setTourInfo(const TourInfo &tour)
 
 void KioskMetrics::setStopCount(qint32 count)
 {
-    if (count <= 0 || size_t(count) <= m_data.stops.size())
+    count = qMax(0, count);
+    if (count == m_data.tourStops)
         return;
-    m_data.stops.resize(size_t(count));
+    m_data.tourStops = count;
+    if (size_t(count) > m_data.stops.size())
+        m_data.stops.resize(size_t(count));
     ++m_stateChanges;
 }
 
@@ -293,7 +296,8 @@ StopUse *KioskMetrics::use(qint32 stop)
 {
     if (stop <= 0)
         return nullptr;
-    setStopCount(stop);
+    if (size_t(stop) > m_data.stops.size())
+        m_data.stops.resize(size_t(stop));
     return &m_data.stops[size_t(stop - 1)];
 }
 

@@ -71,6 +71,8 @@ struct KioskMetricsData
     KioskState state = KioskState::Waiting;
     qint32 currentStop = 0; // from 1; 0: none
     TourInfo tour;
+    // The stops of the tour that plays now.
+    qint32 tourStops = 0;
     qint32 openErrorBoxes = 0;
     std::array<quint64, kErrorKinds.size()> errors {};
     quint64 tourUpdatesApplied = 0;
@@ -94,7 +96,8 @@ public:
     void setStartTime(const QDateTime &startTime) { m_data.startTime = startTime; }
     void setTourInfo(const TourInfo &tour);
     // The tour's number of stops: their series are written from now on, at 0
-    // until used. A stop beyond it that is used anyway is added.
+    // until used, and stay when a later tour has fewer. A stop beyond it that
+    // is used anyway is added.
     void setStopCount(qint32 count);
 
     // The playback's state and current stop (from 1; 0: none) at `nowMs`.

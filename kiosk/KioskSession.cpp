@@ -69,7 +69,8 @@ void KioskSession::attach(TForm1 &form)
     if (m_tourUpdate && !m_tourUpdate->ready().folder.isEmpty())
         m_tourUpdate->setLoaded(m_tourUpdate->ready(), QDateTime::currentDateTime());
     // The catalogue has been read (or has failed) while the window was made.
-    m_metrics.setTourInfo({ tourTitle, QString(), QString() });
+    m_metrics.setTourInfo(
+        { tourTitle, m_tourUpdate ? m_tourUpdate->loaded().version : QString(), QString() });
     m_metrics.setStopCount(UsableStopCount());
     if (m_metricsFile) {
         m_form->onStopStarted = [this](qint32 index) {

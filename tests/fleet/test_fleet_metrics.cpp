@@ -314,6 +314,34 @@ TEST(KioskMetrics, TheStateAndTheCurrentStopAreGaugesThatCountTheirChanges)
         EXPECT_EQ(KioskStateNamed(QString::fromLatin1(KioskStateName(state))), state);
 }
 
+// A tour update brings new windows and a new catalogue: the tour's gauges
+// follow it at once, and the counters of the stops it no longer has stay, as
+// a counter must until the process ends.
+TEST(KioskMetrics, ANewTourIsWrittenAtOnceAndKeepsTheOldStopsCounts)
+{
+    KioskMetrics m;
+    m.setTourInfo({ QStringLiteral("Old"), QStringLiteral("1"), QString() });
+    m.setStopCount(3);
+    m.stopStarted(3);
+    const quint64 before = m.stateChanges();
+    m.setTourInfo({ QStringLiteral("Old"), QStringLiteral("1"), QString() });
+    m.setStopCount(3);
+    EXPECT_EQ(m.stateChanges(), before) << "the same tour again is no change";
+    m.setTourInfo({ QStringLiteral("New"), QStringLiteral("2"), QString() });
+    m.setStopCount(2);
+    EXPECT_EQ(m.stateChanges(), before + 2);
+    const QByteArray text = m.text(kHeartbeat, 0);
+    EXPECT_EQ(samples(text, QStringLiteral("sonavia_kiosk_tour_info")),
+              QStringList {
+                  QStringLiteral("sonavia_kiosk_tour_info{title=\"New\",version=\"2\",language=\"\"} 1") });
+    EXPECT_EQ(samples(text, QStringLiteral("sonavia_kiosk_tour_stops")),
+              QStringList { QStringLiteral("sonavia_kiosk_tour_stops 2") });
+    EXPECT_EQ(samples(text, QStringLiteral("sonavia_kiosk_stop_starts_total")),
+              (QStringList { QStringLiteral("sonavia_kiosk_stop_starts_total{stop=\"1\"} 0"),
+                             QStringLiteral("sonavia_kiosk_stop_starts_total{stop=\"2\"} 0"),
+                             QStringLiteral("sonavia_kiosk_stop_starts_total{stop=\"3\"} 1") }));
+}
+
 TEST(KioskMetrics, ErrorsAreCountedByWhatTheyAreAbout)
 {
     struct Case
