@@ -61,3 +61,13 @@ fi
 echo "Installing: ${missing[*]}"
 run apt-get update -q
 run env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+# The monitoring servers are started by the tests that need them, on loopback
+# addresses only; a machine under systemd starts their services at install,
+# listening on every address, so those are stopped and left disabled.
+if [ -d /run/systemd/system ]; then
+  for service in prometheus prometheus-node-exporter; do
+    if [[ " ${missing[*]} " == *" $service "* ]]; then
+      run systemctl disable --now "$service" >/dev/null 2>&1 || true
+    fi
+  done
+fi

@@ -43,6 +43,9 @@ timeout 180 bash "$top/tools/audio/test-lost-sound-server.sh" "$top/build-test"
 echo "== Kiosk status file on a full and on an unwritable file system"
 timeout 120 bash "$top/tools/kiosk/test-status-faults.sh" "$top/build-test"
 
+echo "== A fleet of three kiosks in Prometheus (node exporters and a server on loopback)"
+timeout 300 bash "$top/tools/fleet/test-fleet.sh" "$top/build-test"
+
 echo "== Debian package (lintian, systemd-analyze verify and security, the unpacked player)"
 SONAVIA_JOBS="$jobs" bash "$top/tools/check-package.sh"
 

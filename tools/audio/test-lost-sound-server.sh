@@ -93,7 +93,7 @@ track_s=12
 start_server
 ok "a sound server of its own at $XDG_RUNTIME_DIR/pulse"
 QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=pulseaudio SONAVIA_SCRIPTED_INPUT="1000 key Space" \
-  "$player" --kiosk --status-file "$work/status.json" "$tour" >"$work/player.log" 2>&1 &
+  "$player" --kiosk --metrics-file "$work/metrics.prom" --status-file "$work/status.json" "$tour" >"$work/player.log" 2>&1 &
 program=$!
 wait_for 20 stop_is 1 playing || fail "stop 1 did not start"
 started=$(now)

@@ -99,7 +99,7 @@ x_run() {
   alive() { kill -0 "$player_pid" 2>/dev/null; }
   start_player() { # OPTIONS...
     rm -f "$status"
-    (cd "$tour" && SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb exec "$player" "$@" --status-file "$status" "$tour") \
+    (cd "$tour" && SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb exec "$player" "$@" --metrics-file "$work/metrics.prom" --status-file "$status" "$tour") \
       2>"$err" &
     player_pid=$!; pids+=("$player_pid")
     wait_for 15 test -s "$status" || { cat "$err" >&2; fail "[$wm] no status file"; }

@@ -39,7 +39,7 @@ wait_for() {
 status=$work/full
 mkdir -p "$status"
 mount -t tmpfs -o size=64k tmpfs "$status"
-"$player" --kiosk --status-file "$status/status.json" "$work/tour" 2>"$work/full.log" &
+"$player" --kiosk --metrics-file "$work/metrics.prom" --status-file "$status/status.json" "$work/tour" 2>"$work/full.log" &
 pid=$!
 trap 'kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true; umount "$status" 2>/dev/null || true' EXIT
 wait_for 30 valid "$status/status.json" || fail "no status file: $(cat "$work/full.log")"
