@@ -26,8 +26,9 @@
 # Without DEB the package is built first (tools/check-package.sh's build).
 # SONAVIA_TEST_HOLD=SECONDS keeps the containers that long after a failure,
 # to look into them. Needs ansible, rsync and openssh-client besides the
-# container tools (tools/install-deps.sh --test). About 2.5 minutes; the playbook's runs
-# share a budget of 8 minutes, so that it ends within 10 whatever hangs.
+# container tools (tools/install-deps.sh --test). About 3.5 minutes; the
+# playbook's runs share a budget of 8 minutes, so that it ends within 10
+# whatever hangs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=tools/kiosk/container-lib.sh
@@ -296,13 +297,14 @@ check "first run: the package, each kiosk's settings and the demo tour in place,
 # --- Run 2: a new tour while kiosk-01 plays a stop ---------------------------
 # kiosk-01 is started again with the scripted input for this start only (the
 # drop-in is gone before the playbook restarts it): Space at 2 s starts stop
-# 1, Space at 60 s pauses it, and its idle time of 10 s brings it back to its
-# start-up state about 70 s after its start. The playbook, started with the
-# stop, has switched the link long before (in 5 to 10 s here).
+# 1, Space at 90 s pauses it, and its idle time of 10 s brings it back to its
+# start-up state about 100 s after its start. The playbook, started with the
+# stop, has switched the link long before (in 10 to 20 s here, so a machine
+# several times slower still sees the wait).
 before1=$(field kiosk-01 1)
 before2=$(field kiosk-02 1)
 mkdir -p "$r1/etc/systemd/system/sonavia-kiosk.service.d"
-printf '[Service]\nEnvironment="SONAVIA_SCRIPTED_INPUT=2000 key Space; 60000 key Space"\n' \
+printf '[Service]\nEnvironment="SONAVIA_SCRIPTED_INPUT=2000 key Space; 90000 key Space"\n' \
   >"$r1/etc/systemd/system/sonavia-kiosk.service.d/scripted-input.conf"
 in1 systemctl daemon-reload
 in1 systemctl restart sonavia-kiosk

@@ -199,11 +199,18 @@ ct_wait() {
   done
   [ -n "$init" ] || ct_die "cannot boot a container here: systemd-nspawn did not start $name ($(tail -n 3 "$(ct_log "$name")" | tr '\n' ' '))"
   CT_INIT[$name]=$init
-  state=$(ct_inside "$name" timeout 60 systemctl is-system-running --wait 2>/dev/null || true)
-  case "$state" in
-    running | degraded) ;;
-    *) ct_die "cannot boot a container here: the systemd of $name says '$state' ($(tail -n 3 "$(ct_log "$name")" | tr '\n' ' '))" ;;
-  esac
+  # Just after its start, before its manager's socket is there, systemctl
+  # cannot reach it yet ("offline", or nothing): asked again until it can.
+  local end=$((SECONDS + 60)) err=$CT_WORK/$name/state.err
+  while :; do
+    state=$(ct_inside "$name" timeout 60 systemctl is-system-running --wait 2>"$err" || true)
+    case "$state" in
+      running | degraded) return 0 ;;
+    esac
+    [ $SECONDS -lt "$end" ] && kill -0 "$nspawn" 2>/dev/null || break
+    sleep 0.5
+  done
+  ct_die "cannot boot a container here: the systemd of $name says '$state' ($(cat "$err" "$(ct_log "$name")" | tail -n 3 | tr '\n' ' '))"
 }
 
 # ct_boot NAME...: starts each container, then waits for each.
