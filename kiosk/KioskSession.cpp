@@ -280,7 +280,9 @@ void KioskSession::look()
     if (onProgramReplaced)
         onProgramReplaced();
     else
-        QCoreApplication::quit();
+        // Not quit(): that asks the windows to close first, and a kiosk's
+        // main window refuses a close without the staff keys.
+        QCoreApplication::exit(0);
 }
 
 bool KioskSession::eventFilter(QObject *watched, QEvent *event)

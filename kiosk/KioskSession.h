@@ -82,7 +82,7 @@ public:
         m_update = std::make_unique<ProgramUpdate>(std::move(update));
     }
     // Ends the program at an idle moment after its file was replaced; by
-    // default QCoreApplication::quit().
+    // default QCoreApplication::exit(0).
     std::function<void()> onProgramReplaced;
 
 protected:

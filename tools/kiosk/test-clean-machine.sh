@@ -316,8 +316,9 @@ check_upgrade() {
     echo "the local setting was lost"
     return 1
   }
-  wait_for 30 new_player "$old" || {
-    echo "the old player $old still runs: $(inside readlink "/proc/$old/exe")"
+  wait_for 10 new_player "$old" || {
+    echo "the old player $old still runs 10 s after the upgrade: $(inside readlink "/proc/$old/exe")"
+    journal_since "$since" | tail -n 10
     return 1
   }
   local p
@@ -325,6 +326,11 @@ check_upgrade() {
   inside readlink "/proc/$p/exe" | grep -qv deleted || return 1
   inside sh -c "tr '\\0' ' ' </proc/$p/cmdline" | grep -q -- '--idle-timeout 240' || return 1
   journal_since "$since" | grep -q 'was replaced' || return 1
+  # The old player ended by itself, not by the unit's stop time-out.
+  ! journal_since "$since" | grep -q 'timed out' || {
+    journal_since "$since" | grep 'timed out'
+    return 1
+  }
   inside pgrep -a -x cage | grep -q -- ' -s -r -- ' || {
     echo "SONAVIA_CAGE_OPTIONS did not reach cage: $(inside pgrep -a -x cage)"
     return 1
