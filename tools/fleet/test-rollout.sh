@@ -18,8 +18,10 @@
 #      kiosk its own options), the tour in its folder, both kiosks waiting;
 #   2. the demo tour with another title, while kiosk-01 plays a stop (the
 #      player's test-only scripted input starts it and pauses it later, and a
-#      short idle time brings it back to its start-up state): both take it,
-#      kiosk-01 only once it was idle again;
+#      short idle time brings it back to its start-up state): both players
+#      take it by themselves, in the same process (the playbook restarts
+#      nothing for a tour and waits for their status), kiosk-01 only once it
+#      was idle again;
 #   3. that tour with a track replaced by text: refused on both with the
 #      checker's error, the link and the running players untouched;
 #   4. the second tour again: nothing changed, nothing restarted.
@@ -221,7 +223,8 @@ wait_for() {
     sleep 0.2
   done
 }
-# kiosk NAME: "PID STATE STOP LINK CWD" of the kiosk in container NAME, "-"
+# kiosk NAME: "PID STATE STOP LINK CWD TOUR" of the kiosk in container NAME
+# (TOUR: the folder its status says it plays), "-"
 # for what is not there.
 kiosk() {
   ct_inside "$1" python3 -c '
@@ -235,7 +238,8 @@ pid = get(lambda: open("/run/sonavia-kiosk/player.pid").read().strip())
 s = get(lambda: json.load(open("/run/sonavia-kiosk/status.json"))) or {}
 print(pid or "-", s.get("state") or "-", s.get("currentStop") or "-",
       get(lambda: os.readlink("/srv/sonavia/tour")) or "-",
-      get(lambda: os.readlink("/proc/%s/cwd" % pid)) or "-")' 2>/dev/null || echo "- - - - -"
+      get(lambda: os.readlink("/proc/%s/cwd" % pid)) or "-",
+      (s.get("tour") or {}).get("folder") or "-")' 2>/dev/null || echo "- - - - - -"
 }
 field() { kiosk "$1" | cut -d' ' -f"$2"; }
 tour_dir() { echo "/srv/sonavia/tours/demo-$(cd "$1" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum | sha256sum | cut -c1-12)"; }
@@ -265,9 +269,9 @@ check_first_run() {
       echo "$ct: /etc/sonavia/kiosk.conf: $(ct_inside $ct cat /etc/sonavia/kiosk.conf)"
       return 1
     }
-    read -r pid state stop link cwd <<<"$(kiosk $ct)"
-    [ "$state" = waiting ] && [ "$link" = "$first_dir" ] && [ "$cwd" = "$first_dir" ] || {
-      echo "$ct: player $pid $state in $cwd, link to $link; wanted waiting in $first_dir"
+    read -r pid state stop link cwd tour <<<"$(kiosk $ct)"
+    [ "$state" = waiting ] && [ "$link" = "$first_dir" ] && [ "$cwd" = "$first_dir" ] && [ "$tour" = "$first_dir" ] || {
+      echo "$ct: player $pid $state in $cwd (its status: $tour), link to $link; wanted waiting in $first_dir"
       return 1
     }
     ct_inside $ct sh -c "tr '\\0' ' ' </proc/$pid/cmdline" | grep -q -- " $opts " || {
@@ -296,12 +300,11 @@ check "first run: the package, each kiosk's settings and the demo tour in place,
 
 # --- Run 2: a new tour while kiosk-01 plays a stop ---------------------------
 # kiosk-01 is started again with the scripted input for this start only (the
-# drop-in is gone before the playbook restarts it): Space at 2 s starts stop
-# 1, Space at 90 s pauses it, and its idle time of 10 s brings it back to its
+# drop-in is gone before anything restarts it): Space at 2 s starts stop 1,
+# Space at 90 s pauses it, and its idle time of 10 s brings it back to its
 # start-up state about 100 s after its start. The playbook, started with the
 # stop, has switched the link long before (in 10 to 20 s here, so a machine
 # several times slower still sees the wait).
-before1=$(field kiosk-01 1)
 before2=$(field kiosk-02 1)
 mkdir -p "$r1/etc/systemd/system/sonavia-kiosk.service.d"
 printf '[Service]\nEnvironment="SONAVIA_SCRIPTED_INPUT=2000 key Space; 90000 key Space"\n' \
@@ -316,7 +319,7 @@ for _ in $(seq 150); do
   sleep 0.2
 done
 busy_pid=$(field kiosk-01 1)
-# What kiosk-01 does while the playbook runs: "MS PID STATE STOP LINK CWD".
+# What kiosk-01 does while the playbook runs: "MS PID STATE STOP LINK CWD TOUR".
 (
   while :; do
     echo "$(($(date +%s%N) / 1000000)) $(kiosk kiosk-01)"
@@ -330,7 +333,7 @@ wait "$poller" 2>/dev/null || true
 poller=
 
 check_second_run() {
-  local n ct pid state stop link cwd old
+  local n ct pid state stop link cwd tour old
   [ "$(cat "$work/run-2.rc")" -eq 0 ] || {
     for host in $k1 $k2; do echo "$host: $(run_failure 2 $host)"; done
     return 1
@@ -338,17 +341,21 @@ check_second_run() {
   for n in 1 2; do
     ct=kiosk-0$n
     old=$([ $n = 1 ] && echo "$busy_pid" || echo "$before2")
-    read -r pid state stop link cwd <<<"$(kiosk $ct)"
-    [ "$link" = "$second_dir" ] && [ "$cwd" = "$second_dir" ] && [ "$state" = waiting ] && [ "$pid" != "$old" ] || {
-      echo "$ct: player $pid (before: $old) $state in $cwd, link to $link; wanted a new player waiting in $second_dir"
+    read -r pid state stop link cwd tour <<<"$(kiosk $ct)"
+    # The same player took it: nothing was restarted for a tour.
+    [ "$link" = "$second_dir" ] && [ "$cwd" = "$second_dir" ] && [ "$tour" = "$second_dir" ] &&
+      [ "$state" = waiting ] && [ "$pid" = "$old" ] || {
+      echo "$ct: player $pid (before: $old) $state in $cwd (its status: $tour), link to $link; wanted player $old waiting in $second_dir"
       return 1
     }
-    # The player shows the new title: its catalogue is the one in its folder.
-    ct_inside $ct grep -q '^Name=Old Town, revised' "$cwd/config.txt" || return 1
+    # The player shows the new title: it read the catalogue of its folder.
+    report 2 result "$([ $n = 1 ] && echo $k1 || echo $k2)" \
+      'The kiosk plays the tour the link names (taken at its next idle moment)' stdout |
+      grep -qF '(Old Town, revised)' || return 1
   done
-  echo "both run $second_dir, in $(cat "$work/run-2.s") s"
+  echo "both players run $second_dir without a restart, in $(cat "$work/run-2.s") s; $k2: $(report 2 result $k2 'The kiosk plays the tour the link names (taken at its next idle moment)' stdout)"
 }
-check "second run: a changed tour is taken on both kiosks, the link and the players in its new folder" check_second_run
+check "second run: a changed tour is taken on both kiosks by their own players, the link, the players and their status in its new folder" check_second_run
 
 check_taken_when_idle() {
   [ "$busy" = yes ] || {
@@ -358,26 +365,30 @@ check_taken_when_idle() {
   python3 - "$work/kiosk-01.poll" "$busy_pid" "$second_dir" <<'EOF'
 import sys
 path, old, new_dir = sys.argv[1:]
-rows = [line.split() for line in open(path) if len(line.split()) == 6]
+rows = [line.split() for line in open(path) if len(line.split()) == 7]
 mine = [r for r in rows if r[1] == old]
-if not mine:
-    sys.exit("the playing player %s was never seen during the run" % old)
-# The playbook had switched the link and was waiting while the stop played.
-waited = [r for r in mine if r[4] == new_dir and r[2] in ("playing", "paused")]
+if not mine or len(mine) != len([r for r in rows if r[1] != "-"]):
+    sys.exit("kiosk-01's player %s did not run throughout: %s" % (old, sorted({r[1] for r in rows})))
+# The playbook had switched the link and was waiting while the stop played
+# on the tour the player had.
+waited = [r for r in rows if r[4] == new_dir and r[6] != new_dir and r[2] in ("playing", "paused")]
 if not waited:
     sys.exit("the stop had ended before the playbook switched the link: the wait was not seen")
-last = mine[-1]
-if last[2] != "waiting":
-    sys.exit("the player %s was last seen %s (stop %s) before it ended" % (old, last[2], last[3]))
-after = [r for r in rows if int(r[0]) > int(last[0]) and r[1] not in (old, "-")]
-if not after:
-    sys.exit("no new player after %s" % old)
+taken = [i for i, r in enumerate(rows) if r[6] == new_dir]
+if not taken:
+    sys.exit("the player never said it plays %s" % new_dir)
+first = taken[0]
+if any(r[6] != new_dir for r in rows[first:]):
+    sys.exit("the player went back to its old tour")
+before = rows[first - 1] if first > 0 else None
+if rows[first][2] != "waiting" or before is None or before[2] != "waiting":
+    sys.exit("the new tour was taken between %s and %s" % (before and before[2], rows[first][2]))
 t = lambda r: int(r[0]) / 1000
-print("the stop went on %.1f s after the link was switched; player %s last seen waiting, player %s %.1f s later"
-      % (t(waited[-1]) - t(waited[0]), old, after[0][1], t(after[0]) - t(last)))
+print("the stop went on %.1f s after the link was switched; waiting again, the player took the new tour %.1f s later"
+      % (t(waited[-1]) - t(waited[0]), t(rows[first]) - t(waited[-1])))
 EOF
 }
-check "second run: kiosk-01, playing a stop, is restarted only once it is idle again" check_taken_when_idle
+check "second run: kiosk-01, playing a stop, takes the new tour only once it is idle again" check_taken_when_idle
 
 # --- Run 3: a broken tour ----------------------------------------------------
 declare -A kept=()
