@@ -52,6 +52,9 @@ SONAVIA_JOBS="$jobs" bash "$top/tools/check-package.sh"
 echo "== The kiosk on a clean Debian 12 under a real systemd (systemd-nspawn)"
 timeout 1200 bash "$top/tools/kiosk/test-clean-machine.sh" "$top"/build-deb/sonavia-player_*.deb
 
+echo "== A rollout with Ansible to two kiosks in containers (a good tour taken, a broken one refused)"
+timeout 900 bash "$top/tools/fleet/test-rollout.sh" "$top"/build-deb/sonavia-player_*.deb
+
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DSONAVIA_SANITIZE=ON \
   -DSONAVIA_BENCH=OFF -DSONAVIA_WERROR=ON >/dev/null
