@@ -328,8 +328,10 @@ void SdlMediaPlayer::openOutput()
     // device. Should even that fail, MP3 files are still checked and measured.
     QString dummyFailure;
     m_mixerOpen = openMixer(QByteArrayLiteral("dummy"), &dummyFailure);
-    ErrorReport::current().show(
-        QStringLiteral("No audio device could be opened (%1). The tour plays in silence").arg(failure));
+    // Through the report, so that the log and the kiosk's status have it too.
+    const QString message
+        = QStringLiteral("No audio device could be opened (%1). The tour plays in silence").arg(failure);
+    ErrorReport::guard([&message] { throw Error(message); });
 }
 
 void SdlMediaPlayer::close()
@@ -506,7 +508,7 @@ void SdlMediaPlayer::measureWhilePlaying(const QString &path, const QString &bui
         // The track already plays; a file the scan finds no audio in is
         // reported now, and its presentation is not timed.
         if (error)
-            ErrorReport::current().show(error->message());
+            ErrorReport::guard([error] { throw Error(error->message(), error->file()); });
         else if (OnLengthKnown)
             OnLengthKnown();
     });

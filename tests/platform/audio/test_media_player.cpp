@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -650,6 +651,11 @@ TEST(SdlMediaPlayerWithoutDevice, SaysSoOnceAndPlaysInSilenceWithTheSameChecks)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const RecordedReports reports;
+        // The report goes to the log (and so to the kiosk's status) as well
+        // as to the box.
+        QStringList logged;
+        ErrorReport::setLog([&logged](const QString &line) { logged.append(line); });
+        const auto restoreLog = qScopeGuard([] { ErrorReport::setLog(nullptr); });
         SdlMediaPlayer player(c.driver);
         EXPECT_TRUE(reports.messages().isEmpty()) << "nothing is opened before the first Open";
 
@@ -662,6 +668,8 @@ TEST(SdlMediaPlayerWithoutDevice, SaysSoOnceAndPlaysInSilenceWithTheSameChecks)
             << report.toStdString();
         EXPECT_TRUE(report.endsWith(QStringLiteral("). The tour plays in silence."))) << report.toStdString();
         EXPECT_TRUE(report.contains(c.reason)) << report.toStdString();
+        ASSERT_EQ(logged.size(), 1);
+        EXPECT_TRUE(logged.constFirst().endsWith(report)) << logged.constFirst().toStdString();
         EXPECT_EQ(measuredLength(player), decodedMs(player.FileName));
 
         // Files are still checked by their decoders, and no second report comes.
