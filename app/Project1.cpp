@@ -23,12 +23,17 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
+#include <QThread>
 
 #include <cstdio>
 #include <memory>
 
 int main(int argc, char **argv)
 {
+    // Qt takes the first thread that asks for its thread data as the main
+    // thread. The catalogue and the caches are read on threads of their own
+    // before the application object exists, so this thread asks first.
+    QThread::currentThread();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

@@ -120,12 +120,14 @@ done
 # Kiosk 3's stop 1 shows a broken first slide (at 00:04): one picture error.
 printf 'not a picture' >"$work/tour-3/Images/s01a.jpg"
 
+# One X server after the other: servers started together may race for the
+# same free display number, and the loser's player loses its display.
 for k in "${kiosks[@]}"; do
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display-$k" 2>"$work/xvfb-$k.log" &
   pids+=($!)
+  wait_for 10 test -s "$work/display-$k" || fail "Xvfb for kiosk $k did not start"
 done
 for k in "${kiosks[@]}"; do
-  wait_for 10 test -s "$work/display-$k" || fail "Xvfb for kiosk $k did not start"
   display[$k]=:$(cat "$work/display-$k")
   (cd "$work/tour-$k" && exec env -u NOTIFY_SOCKET DISPLAY="${display[$k]}" SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb \
     "$player" --kiosk --metrics-file "$work/textfile-$k/sonavia-kiosk.prom" \
