@@ -283,8 +283,8 @@ void SdlMediaPlayer::useDevice()
     }
     const QString driver = QString::fromUtf8(SDL_GetCurrentAudioDriver());
     char *name = nullptr;
-    SDL_AudioSpec spec;
-    if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && name && *name)
+    SDL_AudioSpec defaultDevice;
+    if (SDL_GetDefaultAudioInfo(&name, &defaultDevice, 0) == 0 && name && *name)
         m_deviceName = QStringLiteral("%1 on %2").arg(QString::fromUtf8(name), driver);
     else
         m_deviceName = driver;
